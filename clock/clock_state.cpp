@@ -1,0 +1,3 @@
+#include "clock/clock_state.h"
+
+ClockState Clock;

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+// Every variable of the clock. The installer fills it before the timer is
+// hooked; from then on only TimerTick and DrawClock touch it. The timer entry
+// reaches OldTimerHandler at offset 0 by name, so keep it first.
+struct ClockState {
+    uint32_t OldTimerHandler;   // offset in the low word, segment in the high word
+    uint16_t ParseCode;
+    uint8_t ClockColumn;        // 1-based; 0 draws at the cursor
+    uint8_t ClockRow;
+    uint8_t SavedColumn;
+    uint8_t SavedRow;
+    uint16_t Hours;
+    uint16_t Minutes;
+    uint16_t Seconds;
+    uint16_t Hundredths;
+    uint16_t TickCount;         // ticks into the current 91-tick, five-second cycle
+    uint16_t SecondsSinceSync;  // wraps at 65,536
+    uint16_t SyncInterval;
+};
+
+extern "C" ClockState Clock;

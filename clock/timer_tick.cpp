@@ -1,0 +1,54 @@
+#include "clock/timer_tick.h"
+
+#include "clock/clock_state.h"
+#include "clock/draw_clock.h"
+
+namespace {
+
+// 91 ticks of the PC timer make five counted seconds: 18 + 18 + 18 + 18 + 19.
+constexpr uint16_t TicksToSecond1 = 18;
+constexpr uint16_t TicksToSecond2 = 36;
+constexpr uint16_t TicksToSecond3 = 54;
+constexpr uint16_t TicksToSecond4 = 72;
+constexpr uint16_t TicksPerFiveSeconds = 91;
+constexpr uint16_t SecondsPerMinute = 60;
+constexpr uint16_t MinutesPerHour = 60;
+constexpr uint16_t HoursPerDay = 24;
+
+void CountSecond() {
+    ++Clock.Seconds;
+    ++Clock.SecondsSinceSync;  // wraps from 65,535 to 0 by design
+}
+
+}  // namespace
+
+extern "C" void TimerTick() {
+    const uint16_t ticks = ++Clock.TickCount;
+
+    // Tested before this tick's second is counted, so a drawing comes one
+    // tick after the second that completed the interval.
+    if (Clock.SecondsSinceSync == Clock.SyncInterval) {
+        DrawClock();
+        Clock.SecondsSinceSync = 0;
+    }
+
+    if (ticks == TicksToSecond1) CountSecond();
+    if (ticks == TicksToSecond2) CountSecond();
+    if (ticks == TicksToSecond3) CountSecond();
+    if (ticks == TicksToSecond4) CountSecond();
+    if (ticks == TicksPerFiveSeconds) {
+        CountSecond();
+        Clock.TickCount = 0;
+    }
+
+    if (Clock.Seconds == SecondsPerMinute) {
+        Clock.Seconds = 0;
+        ++Clock.Minutes;
+    }
+    if (Clock.Minutes == MinutesPerHour) {
+        Clock.Minutes = 0;
+        ++Clock.Hours;
+    }
+    if (Clock.Hours == HoursPerDay)
+        Clock.Hours = 0;
+}

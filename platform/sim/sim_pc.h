@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bios_data_area.h"
+
+// A small simulated PC: one megabyte of real-mode memory with the vector
+// table, the BIOS data area and text memory in it, a video BIOS (int 10h)
+// and the part of DOS (int 21h) the clock uses. Host tests drive it through
+// the sim platform layer; the emulator tests map Memory() into the CPU and
+// hand it every int 10h and int 21h the real binary makes.
+
+struct SimRegisters {
+    uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0, Esi = 0, Edi = 0, Ebp = 0, Esp = 0;
+    uint16_t Ds = 0, Es = 0, Fs = 0, Gs = 0, Ss = 0;
+    bool Carry = false;
+
+    uint8_t Al() const { return uint8_t(Eax); }
+    uint8_t Ah() const { return uint8_t(Eax >> 8); }
+    uint8_t Bl() const { return uint8_t(Ebx); }
+    uint8_t Bh() const { return uint8_t(Ebx >> 8); }
+    uint8_t Cl() const { return uint8_t(Ecx); }
+    uint8_t Ch() const { return uint8_t(Ecx >> 8); }
+    uint8_t Dl() const { return uint8_t(Edx); }
+    uint8_t Dh() const { return uint8_t(Edx >> 8); }
+    uint16_t Ax() const { return uint16_t(Eax); }
+    uint16_t Bx() const { return uint16_t(Ebx); }
+    uint16_t Cx() const { return uint16_t(Ecx); }
+    uint16_t Dx() const { return uint16_t(Edx); }
+    void SetAx(uint16_t v) { Eax = (Eax & 0xFFFF0000u) | v; }
+    void SetBx(uint16_t v) { Ebx = (Ebx & 0xFFFF0000u) | v; }
+    void SetCx(uint16_t v) { Ecx = (Ecx & 0xFFFF0000u) | v; }
+    void SetDx(uint16_t v) { Edx = (Edx & 0xFFFF0000u) | v; }
+    void SetBp(uint16_t v) { Ebp = (Ebp & 0xFFFF0000u) | v; }
+};
+
+enum class VideoAdapter { Cga, Mda, Vga };
+
+// What the program asked DOS for at its end.
+struct ProgramEnd {
+    enum class Kind { StillRunning, Terminated, StayedResident };
+    Kind How = Kind::StillRunning;
+    uint8_t ExitCode = 0;
+    uint16_t ParagraphsKept = 0;
+};
+
+// Something the simulated PC was asked to do, in order, so that tests can
+// check what came before what.
+struct SimEvent {
+    enum class Kind { BiosCall, DosCall, TextWrite, Bell, Scroll, OldTimerHandler };
+    Kind What;
+    uint16_t Function = 0;  // AX of a BIOS or DOS call
+    uint32_t Address = 0;   // linear address of a text write
+    uint16_t Value = 0;     // character and attribute written
+};
+
+class SimPc {
+public:
+    static constexpr uint32_t MemoryBytes = 0x110000;
+    static constexpr uint16_t BiosSegment = 0xF000;
+    // Where the BIOS's own timer handler lives; the emulator tests put real
+    // code there (acknowledge at port 20h, iret).
+    static constexpr uint16_t BiosTimerOffset = 0xFEA5;
+
+    explicit SimPc(VideoAdapter adapter = VideoAdapter::Vga);
+
+    uint8_t* Memory() { return memory_.data(); }
+    uint8_t Byte(uint32_t linear) const { return memory_[linear]; }
+    uint16_t Word(uint32_t linear) const;
+    void SetByte(uint32_t linear, uint8_t value) { memory_[linear] = value; }
+    void SetWord(uint32_t linear, uint16_t value);
+    BiosDataArea& Bios();
+
+    // Set-up, as the machine stands when the program is started.
+    void SetVideoMode(uint8_t mode);           // as int 10h function 00h does
+    void SetRows(uint8_t rows);                // what an EGA/VGA BIOS reports (Vga only)
+    void SetCursor(uint8_t page, uint8_t column, uint8_t row);  // 0-based
+    void FillScreen(char c, uint8_t attribute);
+    void PutText(uint8_t column, uint8_t row, const std::string& text, uint8_t attribute);  // 0-based
+    void SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
+    void SetVector(uint8_t vector, uint16_t segment, uint16_t offset);
+    uint32_t Vector(uint8_t vector) const;     // offset low, segment high
+    // Builds a program segment prefix with this command tail (at most 127
+    // bytes) and a block of `paragraphs` paragraphs starting at the prefix.
+    void BuildPrefix(uint16_t segment, const std::string& commandTail, uint16_t paragraphs);
+
+    // A software interrupt the program made (10h or 21h).
+    void Interrupt(uint8_t vector, SimRegisters& r);
+
+    // The BIOS timer handler's work when a tick reaches it: counts at
+    // 40:6C and acknowledges the interrupt.
+    void BiosTimerHandler();
+    unsigned TimerAcknowledgements() const { return acknowledgements_; }
+
+    // Read-back, as a user would see the screen (0-based positions).
+    uint8_t Mode() const;
+    uint8_t Columns() const;
+    uint8_t Rows() const;
+    std::string Row(uint8_t row) const;          // the characters of one row
+    std::string TextAt(uint8_t column, uint8_t row, uint8_t length) const;
+    uint8_t AttributeAt(uint8_t column, uint8_t row) const;
+    uint8_t CursorColumn(uint8_t page = 0) const;
+    uint8_t CursorRow(uint8_t page = 0) const;
+    uint32_t TextBase() const;                   // B8000h, or B0000h in mode 7
+
+    const ProgramEnd& End() const { return end_; }
+    const std::vector<SimEvent>& Events() const { return events_; }
+    void ClearEvents() { events_.clear(); }
+    void Record(SimEvent event) { events_.push_back(event); }
+
+private:
+    void VideoInterrupt(SimRegisters& r);
+    void DosInterrupt(SimRegisters& r);
+
+    VideoAdapter adapter_;
+    std::vector<uint8_t> memory_;
+    uint8_t hour_ = 0, minute_ = 0, second_ = 0, hundredths_ = 0;
+    unsigned acknowledgements_ = 0;
+    ProgramEnd end_;
+    std::vector<SimEvent> events_;
+};
