@@ -1,1 +1,64 @@
-# (filled in by its own change)
+# CLOCK.EXE: the core and platform/dos compiled for real mode with g++ -m16,
+# linked by GNU ld with a script that writes the MZ header itself.
+
+set(DOS_PLATFORM_SOURCES
+    ${CMAKE_SOURCE_DIR}/platform/dos/start.S
+    ${CMAKE_SOURCE_DIR}/platform/dos/timer_entry.S
+    ${CMAKE_SOURCE_DIR}/platform/dos/bios_video.cpp
+    ${CMAKE_SOURCE_DIR}/platform/dos/dos.cpp
+    ${CMAKE_SOURCE_DIR}/platform/dos/far_memory.cpp
+    ${CMAKE_SOURCE_DIR}/platform/dos/program_prefix.cpp
+    ${CMAKE_SOURCE_DIR}/platform/dos/timer_entry.cpp
+)
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
+
+# Measured on this program (load image bytes): -Os alone 2784;
+# -fomit-frame-pointer 2656; -mregparm=3 2432; -freg-struct-return 2304
+# (small structs come back in EAX instead of through a hidden pointer);
+# -flto 1968, with the tick path no longer than without it. Assembly callers
+# pass no arguments, so -mregparm does not reach them.
+set(DOS_OPTIMISATION_FLAGS -Os -fomit-frame-pointer -mregparm=3 -freg-struct-return -flto
+    CACHE STRING "Code generation choices for CLOCK.EXE")
+
+set(DOS_CXX_FLAGS
+    -m16 -march=i386
+    -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -fno-pic -fno-pie -fno-stack-protector -fno-threadsafe-statics -fno-use-cxa-atexit
+    -mpreferred-stack-boundary=2 -mincoming-stack-boundary=2 -mgeneral-regs-only
+    ${DOS_OPTIMISATION_FLAGS}
+    -Wall -Wextra
+)
+
+add_library(clock_dos_objects OBJECT ${CLOCK_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
+target_include_directories(clock_dos_objects PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(clock_dos_objects PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>
+    $<$<COMPILE_LANGUAGE:ASM>:-m16>)
+
+set(CLOCK_EXE ${CMAKE_BINARY_DIR}/CLOCK.EXE)
+set(CLOCK_MAP ${CMAKE_BINARY_DIR}/clock.map)
+# The same link as an ELF file, for objdump and debuggers: same addresses,
+# with symbols.
+set(CLOCK_ELF ${CMAKE_BINARY_DIR}/clock.elf)
+set(DOS_LINK_COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS}
+    -nostdlib -nostartfiles -static -no-pie -Wl,--build-id=none -Wl,-T,${DOS_LINKER_SCRIPT}
+    $<TARGET_OBJECTS:clock_dos_objects>)
+
+add_custom_command(
+    OUTPUT ${CLOCK_EXE} ${CLOCK_MAP} ${CLOCK_ELF}
+    COMMAND ${DOS_LINK_COMMAND} -Wl,-Map,${CLOCK_MAP} -o ${CLOCK_EXE}
+    COMMAND ${DOS_LINK_COMMAND} -Wl,--oformat=elf32-i386 -o ${CLOCK_ELF}
+    DEPENDS $<TARGET_OBJECTS:clock_dos_objects> ${DOS_LINKER_SCRIPT}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking CLOCK.EXE")
+add_custom_target(clock_exe ALL DEPENDS ${CLOCK_EXE})
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME clock_exe_header
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
+            ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM})
+# Prefix, code, data, variables and the 4,096-byte stack, all kept by
+# Terminate and Stay Resident.
+add_test(NAME clock_exe_resident_size
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
+            ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM} 6144)

@@ -1,0 +1,86 @@
+/* CLOCK.EXE: an MZ header written by this script, then one segment that
+ * holds everything, addressed from offset 0 (CS = DS = SS at run time):
+ *
+ *   offset 0         +-----------------------------+  <- load image
+ *                    | start-up, code, rodata, data |     (stored in the file)
+ *   __image_end      +-----------------------------+  <- paragraph aligned
+ *                    | variables, zeroed at start   |     extra allocation,
+ *   __bss_end        +-----------------------------+     not stored:
+ *                    | TimerTick's stack  (2 KiB)   |     min = max = these
+ *   __tick_stack_top +-----------------------------+     paragraphs exactly
+ *                    | installer's stack  (2 KiB)   |
+ *   __stack_end      +-----------------------------+  <- SS:SP in the header
+ *
+ * The two stacks never overlap: a tick taken while the installer still runs
+ * (after Set Vector, before Terminate and Stay Resident) lands below the
+ * installer's stack, however deep the installer is at that moment.
+ */
+OUTPUT_FORMAT("binary")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+HeaderBytes = 32;
+StackBytes = 4096;
+TickStackBytes = 2048;
+
+SECTIONS
+{
+    .header 0 : AT(0)
+    {
+        SHORT(0x5A4D)                                   /* "MZ" */
+        SHORT(__file_bytes % 512)                       /* bytes in the last page, 0 = full */
+        SHORT((__file_bytes + 511) / 512)               /* 512-byte pages, the last partial */
+        SHORT(0)                                        /* relocations */
+        SHORT(HeaderBytes / 16)                         /* header paragraphs */
+        SHORT(__extra_paragraphs)                       /* minimum extra allocation */
+        SHORT(__extra_paragraphs)                       /* maximum extra allocation */
+        SHORT(0)                                        /* SS, relative to the image */
+        SHORT(__stack_end)                              /* SP */
+        SHORT(0)                                        /* checksum, unused */
+        SHORT(_start)                                   /* IP */
+        SHORT(0)                                        /* CS, relative to the image */
+        SHORT(0x1C)                                     /* relocation table offset */
+        SHORT(0)                                        /* overlay number */
+        . = HeaderBytes;
+    }
+
+    .image 0 : AT(HeaderBytes)
+    {
+        *(.start)
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+        *(.data .data.* .data.rel.ro .data.rel.ro.*)
+        __init_array_start = .;
+        *(.init_array .init_array.* .ctors .ctors.*)
+        __init_array_end = .;
+        /* Inside the section, so the padding is written to the file. */
+        . = ALIGN(16);
+        __image_end = .;
+    }
+
+    .bss (NOLOAD) :
+    {
+        __bss_start = .;
+        *(.bss .bss.* COMMON)
+        . = ALIGN(16);
+        __bss_end = .;
+    }
+
+    .stack __bss_end (NOLOAD) :
+    {
+        . += TickStackBytes;
+        __tick_stack_top = .;
+        . += StackBytes - TickStackBytes;
+        __installer_stack_top = .;
+        __stack_end = .;
+    }
+
+    /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.gnu.*) }
+}
+
+__file_bytes = HeaderBytes + __image_end;
+__extra_paragraphs = (__stack_end - __image_end) / 16;
+__bss_bytes = __bss_end - __bss_start;
+
+ASSERT(__init_array_end == __init_array_start, "static constructors would never run: there is no C++ run-time")
+ASSERT(__stack_end <= 0xFFF0, "the segment must fit in 64 KiB")
