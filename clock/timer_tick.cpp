@@ -23,7 +23,7 @@ void CountSecond() {
 }  // namespace
 
 extern "C" void TimerTick() {
-    const uint16_t ticks = ++Clock.TickCount;
+    ++Clock.TickCount;
 
     // Tested before this tick's second is counted, so a drawing comes one
     // tick after the second that completed the interval.
@@ -32,11 +32,11 @@ extern "C" void TimerTick() {
         Clock.SecondsSinceSync = 0;
     }
 
-    if (ticks == TicksToSecond1) CountSecond();
-    if (ticks == TicksToSecond2) CountSecond();
-    if (ticks == TicksToSecond3) CountSecond();
-    if (ticks == TicksToSecond4) CountSecond();
-    if (ticks == TicksPerFiveSeconds) {
+    if (Clock.TickCount == TicksToSecond1) CountSecond();
+    if (Clock.TickCount == TicksToSecond2) CountSecond();
+    if (Clock.TickCount == TicksToSecond3) CountSecond();
+    if (Clock.TickCount == TicksToSecond4) CountSecond();
+    if (Clock.TickCount == TicksPerFiveSeconds) {
         CountSecond();
         Clock.TickCount = 0;
     }
