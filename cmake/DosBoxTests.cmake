@@ -1,1 +1,44 @@
-# (filled in by its own change)
+# End to end: the real CLOCK.EXE in a headless DOSBox. SNAP.COM, a small DOS
+# tool of ours, waits some timer ticks and writes the text screen, the cursor
+# and vector 08h to a file; the tests judge that file, not DOSBox's log.
+
+if(NOT DEFINED CLOCK_EXE)
+    set(CLOCK_EXE ${CMAKE_BINARY_DIR}/CLOCK.EXE)
+endif()
+set(SNAP_COM ${CMAKE_BINARY_DIR}/SNAP.COM)
+set(DOSBOX_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/dosbox)
+
+find_program(NASM_EXECUTABLE nasm)
+if(NASM_EXECUTABLE)
+    add_custom_command(
+        OUTPUT ${SNAP_COM}
+        COMMAND ${NASM_EXECUTABLE} -f bin -o ${SNAP_COM} ${DOSBOX_TEST_DIR}/snap.asm
+        DEPENDS ${DOSBOX_TEST_DIR}/snap.asm
+        COMMENT "Assembling SNAP.COM")
+    add_custom_target(snap_com ALL DEPENDS ${SNAP_COM})
+else()
+    # The tests stay registered and fail on the missing file, so that a
+    # machine without nasm cannot pass them by leaving them out.
+    message(WARNING "nasm not found: SNAP.COM is not built and the DOSBox tests will fail "
+                    "(tools/install-deps.sh installs it)")
+endif()
+
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+    set(DOSBOX_TEST_PYTHON ${Python3_EXECUTABLE})
+else()
+    set(DOSBOX_TEST_PYTHON python3)
+endif()
+
+foreach(test installed bad_parameter)
+    string(REPLACE "_" "-" mode ${test})
+    add_test(NAME dosbox.${test}
+        COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
+                --clock ${CLOCK_EXE} --snap ${SNAP_COM} ${mode})
+    # One DOSBox run takes about a second with faketime; the timeout is for a
+    # DOSBox that hangs.
+    set_tests_properties(dosbox.${test} PROPERTIES
+        LABELS dosbox
+        TIMEOUT 60
+        REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM}")
+endforeach()

@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Runs DOS commands in DOSBox and reads back what SNAP.COM wrote.
+
+DOSBox's own exit code is always 0, so everything a test learns comes back
+through files that the DOS side writes into the folder mounted as C:.
+
+Used as a module by the tests, and from the command line by the tools:
+
+    dosbox_run.py [--put FILE]... [--window] [--stay [--for S [--then CMD]]] [--real-time]
+                  [--show SNAPFILE] [--timeout S] -- COMMAND...
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
+# Fixed so that runs are repeatable; x10 and x20 gave the same tick counts
+# run after run, x50 and above did not.
+FAKE_START = "2026-01-01 12:34:56"
+FAKE_SPEED = 10
+
+# The emulated PIT runs at 1,193,182 Hz and the BIOS counts one tick per
+# 65,536 of its cycles; DOS's time of day in DOSBox is derived the same way.
+PIT_HZ = 1193182
+SECONDS_PER_DAY = 86400
+
+COLUMNS, ROWS = 80, 25
+
+# Layout written by snap.asm; see the comment at its top.
+SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHII")
+SNAP_SIZE = SNAP_HEADER.size + COLUMNS * ROWS * 2
+
+
+def ticks_to_seconds(ticks):
+    return ticks * 65536 / PIT_HZ
+
+
+def clock_text(seconds):
+    seconds = int(seconds) % SECONDS_PER_DAY
+    return "%02d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
+
+
+def fake_start_seconds():
+    h, m, s = (int(x) for x in FAKE_START.split()[1].split(":"))
+    return h * 3600 + m * 60 + s
+
+
+def screen_char(byte):
+    # Control bytes show as glyphs on a PC screen; a dot keeps the text
+    # readable in a terminal without hiding that something is there.
+    if byte == 0:
+        return " "
+    if byte < 0x20:
+        return "\u00b7"
+    return bytes([byte]).decode("cp866")
+
+
+class Snapshot:
+    """One SNAP.COM result file. Positions are 1-based, as the clock's are."""
+
+    def __init__(self, data, name="?"):
+        if len(data) != SNAP_SIZE:
+            raise ValueError("%s: %d bytes, expected %d" % (name, len(data), SNAP_SIZE))
+        (magic, self.asked, self.passed, self.ticks_start, self.ticks,
+         col0, row0, col, row, self.mode, self.page, self.columns,
+         vec0, vec) = SNAP_HEADER.unpack_from(data)
+        if magic != b"SNAP":
+            raise ValueError("%s: not a SNAP.COM file" % name)
+        self.name = name
+        self.cursor_start = (col0 + 1, row0 + 1)
+        self.cursor = (col + 1, row + 1)
+        self.vector_start = (vec0 >> 16, vec0 & 0xFFFF)
+        self.vector = (vec >> 16, vec & 0xFFFF)
+        self.cells = data[SNAP_HEADER.size:]
+
+    @classmethod
+    def load(cls, path):
+        with open(path, "rb") as f:
+            return cls(f.read(), os.path.basename(path))
+
+    def char_bytes(self, column, row, count=1):
+        base = ((row - 1) * COLUMNS + column - 1) * 2
+        return bytes(self.cells[base:base + 2 * count:2])
+
+    def attributes(self, column, row, count=1):
+        base = ((row - 1) * COLUMNS + column - 1) * 2
+        return list(self.cells[base + 1:base + 2 * count:2])
+
+    def row_bytes(self, row):
+        return self.char_bytes(1, row, COLUMNS)
+
+    def text(self, column, row, count):
+        return "".join(screen_char(b) for b in self.char_bytes(column, row, count))
+
+    def rows(self):
+        return [self.text(1, r, COLUMNS) for r in range(1, ROWS + 1)]
+
+    def seconds_of_day(self):
+        return ticks_to_seconds(self.ticks)
+
+    def render(self):
+        """What the screen showed, as UTF-8 text, for a failing test's output."""
+        out = ["--- %s: %d ticks asked, %d passed, BIOS time %s, mode %d, page %d, %d columns"
+               % (self.name, self.asked, self.passed, clock_text(self.seconds_of_day()),
+                  self.mode, self.page, self.columns),
+               "    cursor (column, row) at start %s, at snapshot %s" % (self.cursor_start, self.cursor),
+               "    vector 08h at start %04X:%04X, at snapshot %04X:%04X"
+               % (self.vector_start + self.vector),
+               "    " + "".join(str(c // 10 % 10) if c % 10 == 0 else " " for c in range(1, COLUMNS + 1)),
+               "    " + "".join(str(c % 10) for c in range(1, COLUMNS + 1))]
+        for r, line in enumerate(self.rows(), 1):
+            mark = ">" if r == self.cursor[1] else " "
+            out.append("%2d%s|%s|" % (r, mark, line))
+        return "\n".join(out)
+
+
+def errorlevel_lines(result_file, label):
+    """Batch lines that write the last program's exit code (0, 1 or 2+) to a file.
+
+    goto and not `if errorlevel 1 echo 1 > X`: DOSBox's shell creates the
+    redirection's file even when the IF is false."""
+    return [
+        "IF ERRORLEVEL 2 GOTO %sX" % label,
+        "IF ERRORLEVEL 1 GOTO %s1" % label,
+        "ECHO 0 > %s" % result_file,
+        "GOTO %sE" % label,
+        ":%sX" % label,
+        "ECHO 2+ > %s" % result_file,
+        "GOTO %sE" % label,
+        ":%s1" % label,
+        "ECHO 1 > %s" % result_file,
+        ":%sE" % label,
+    ]
+
+
+def config_text(drive_c, commands, exit_at_end=True):
+    lines = [
+        "[sdl]", "fullscreen=false", "output=surface", "autolock=false",
+        "[dosbox]", "machine=svga_s3", "memsize=16",
+        "[render]", "frameskip=0", "aspect=false", "scaler=none",
+        "[cpu]", "core=auto", "cycles=auto",
+        "[mixer]", "nosound=true",
+        "[midi]", "mpu401=none", "mididevice=none",
+        "[sblaster]", "sbtype=none", "oplmode=none",
+        "[gus]", "gus=false",
+        "[speaker]", "pcspeaker=false", "tandy=off", "disney=false",
+        "[joystick]", "joysticktype=none",
+        "[serial]", "serial1=disabled", "serial2=disabled", "serial3=disabled", "serial4=disabled",
+        "[dos]", "keyboardlayout=none",
+        "[autoexec]",
+        'mount c "%s"' % drive_c,
+        "c:",
+    ]
+    lines += commands
+    if exit_at_end:
+        lines.append("exit")
+    return "\n".join(lines) + "\n"
+
+
+class DosBox:
+    """A scratch folder mounted as C: and one run of DOSBox over it."""
+
+    def __init__(self, keep=False):
+        self.root = tempfile.mkdtemp(prefix="dosbox-run-")
+        self.drive_c = os.path.join(self.root, "c")
+        self.home = os.path.join(self.root, "home")
+        os.mkdir(self.drive_c)
+        os.mkdir(self.home)
+        self.keep = keep
+        self.log = os.path.join(self.root, "dosbox.log")
+        self.seconds = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.keep:
+            print("kept", self.root, file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def put(self, path, name=None):
+        name = (name or os.path.basename(path)).upper()
+        shutil.copyfile(path, os.path.join(self.drive_c, name))
+
+    def path(self, name):
+        return os.path.join(self.drive_c, name.upper())
+
+    def read_text(self, name):
+        """Content of a file the DOS side wrote, or None when there is none."""
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read().decode("cp866").strip()
+        except FileNotFoundError:
+            return None
+
+    def snapshot(self, name):
+        return Snapshot.load(self.path(name)) if os.path.exists(self.path(name)) else None
+
+    def environment(self, window, fake_time):
+        env = dict(os.environ)
+        env["HOME"] = self.home          # keeps DOSBox away from the user's ~/.dosbox
+        if not window:
+            env["SDL_VIDEODRIVER"] = "dummy"
+        env["SDL_AUDIODRIVER"] = "dummy"
+        if fake_time:
+            if not os.path.exists(FAKETIME_LIB):
+                raise RuntimeError("%s is missing: install Debian's faketime" % FAKETIME_LIB)
+            env["TZ"] = "UTC"            # the faked start is the time DOS reads
+            env["LD_PRELOAD"] = FAKETIME_LIB
+            env["FAKETIME"] = "@%s x%d" % (FAKE_START, FAKE_SPEED)
+            # The speed-up must reach DOSBox's sleeps and its tick source alike.
+            env.pop("FAKETIME_DONT_FAKE_MONOTONIC", None)
+        return env
+
+    def command(self, commands, exit_at_end):
+        conf = os.path.join(self.root, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(config_text(self.drive_c, commands, exit_at_end))
+        return ["dosbox", "-conf", conf]
+
+    def run(self, commands, timeout=30, window=False, fake_time=True):
+        """Runs the commands and waits for DOSBox to end; returns wall seconds."""
+        if shutil.which("dosbox") is None:
+            raise RuntimeError("dosbox is not installed")
+        start = time.monotonic()
+        with open(self.log, "wb") as log:
+            try:
+                subprocess.run(self.command(commands, True), stdout=log, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, timeout=timeout,
+                               env=self.environment(window, fake_time))
+            except subprocess.TimeoutExpired:
+                log.write(b"\n*** DOSBox killed after %d s\n" % timeout)
+        self.seconds = time.monotonic() - start
+        return self.seconds
+
+    def start(self, commands, window=True, fake_time=False):
+        """Starts DOSBox staying at the prompt after the commands; returns the Popen."""
+        log = open(self.log, "wb")
+        return subprocess.Popen(self.command(commands, False), stdout=log, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, env=self.environment(window, fake_time))
+
+    def log_tail(self, lines=15):
+        try:
+            with open(self.log, "rb") as f:
+                return "\n".join(f.read().decode("utf-8", "replace").splitlines()[-lines:])
+        except FileNotFoundError:
+            return "(no log)"
+
+
+CLOCK_PATTERN = re.compile(r"([0-2][0-9]):([0-5][0-9]):([0-5][0-9])")
+
+
+def find_clocks(snapshot):
+    """Every HH:MM:SS on the screen, as (column, row, text)."""
+    found = []
+    for r, line in enumerate(snapshot.rows(), 1):
+        for m in CLOCK_PATTERN.finditer(line):
+            found.append((m.start() + 1, r, m.group(0)))
+    return found
+
+
+def stay(box, args):
+    # SIGTERM to us must not leave DOSBox running with nobody to end it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    proc = box.start(args.commands, window=args.window, fake_time=not args.real_time)
+    status = 0
+    try:
+        proc.wait(timeout=args.for_seconds)
+    except subprocess.TimeoutExpired:
+        if args.then:
+            status = subprocess.run(args.then, shell=True).returncode
+    finally:
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+    return status
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--put", action="append", default=[], help="file to copy into C:")
+    parser.add_argument("--window", action="store_true", help="show DOSBox's window")
+    parser.add_argument("--stay", action="store_true",
+                        help="stay at the DOS prompt after the commands, until DOSBox is closed")
+    parser.add_argument("--for", dest="for_seconds", type=float,
+                        help="with --stay: end DOSBox after this many seconds")
+    parser.add_argument("--then", help="with --for: shell command to run just before DOSBox is ended")
+    parser.add_argument("--real-time", action="store_true", help="no faketime: DOSBox shows the host's time")
+    parser.add_argument("--show", help="SNAP.COM file to print as UTF-8 text after the run")
+    parser.add_argument("--timeout", type=float, default=30)
+    parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    parser.add_argument("commands", nargs="+")
+    args = parser.parse_args()
+
+    with DosBox(keep=args.keep) as box:
+        for p in args.put:
+            box.put(p)
+        if args.stay:
+            return stay(box, args)
+        box.run(args.commands, timeout=args.timeout, window=args.window, fake_time=not args.real_time)
+        if args.show:
+            snap = box.snapshot(args.show)
+            if snap is None:
+                print("no %s was written; DOSBox said:\n%s" % (args.show, box.log_tail()), file=sys.stderr)
+                return 1
+            print("\n".join(line.rstrip() for line in snap.rows()))
+            print("cursor at column %d, row %d" % snap.cursor)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
