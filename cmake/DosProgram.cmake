@@ -62,3 +62,23 @@ add_test(NAME clock_exe_header
 add_test(NAME clock_exe_resident_size
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
             ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM} 6144)
+
+# The release for DOS users: the program and its plain-ASCII, CR LF manual.
+find_program(ZIP_PROGRAM zip REQUIRED)
+set(CLOCK_TXT ${CMAKE_BINARY_DIR}/CLOCK.TXT)
+set(CLOCK_ZIP ${CMAKE_BINARY_DIR}/clock.zip)
+add_custom_command(
+    OUTPUT ${CLOCK_TXT}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_clock_txt.py
+            ${CMAKE_SOURCE_DIR}/docs/CLOCK.TXT ${CLOCK_EXE} ${CLOCK_TXT}
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/CLOCK.TXT ${CMAKE_SOURCE_DIR}/tools/make_clock_txt.py ${CLOCK_EXE}
+    COMMENT "Writing CLOCK.TXT")
+add_custom_command(
+    OUTPUT ${CLOCK_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${CLOCK_ZIP}
+    COMMAND ${ZIP_PROGRAM} -q -j -X ${CLOCK_ZIP} ${CLOCK_EXE} ${CLOCK_TXT}
+    DEPENDS ${CLOCK_EXE} ${CLOCK_TXT}
+    COMMENT "Packing clock.zip")
+add_custom_target(clock_zip ALL DEPENDS ${CLOCK_ZIP})
+add_test(NAME clock_zip_contents
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py ${CLOCK_ZIP} ${CLOCK_EXE})
