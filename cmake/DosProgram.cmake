@@ -47,11 +47,13 @@ set(DOS_LINK_COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS}
 add_custom_command(
     OUTPUT ${CLOCK_EXE} ${CLOCK_MAP} ${CLOCK_ELF}
     COMMAND ${DOS_LINK_COMMAND} -Wl,-Map,${CLOCK_MAP} -o ${CLOCK_EXE}
-    COMMAND ${DOS_LINK_COMMAND} -Wl,--oformat=elf32-i386 -o ${CLOCK_ELF}
+    COMMAND ${DOS_LINK_COMMAND} -Wl,--oformat=elf32-i386 -Wl,--no-warn-rwx-segments -o ${CLOCK_ELF}
     DEPENDS $<TARGET_OBJECTS:clock_dos_objects> ${DOS_LINKER_SCRIPT}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking CLOCK.EXE")
 add_custom_target(clock_exe ALL DEPENDS ${CLOCK_EXE})
+# The objects as files do not order the build; the target does.
+add_dependencies(clock_exe clock_dos_objects)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME clock_exe_header
@@ -80,5 +82,7 @@ add_custom_command(
     DEPENDS ${CLOCK_EXE} ${CLOCK_TXT}
     COMMENT "Packing clock.zip")
 add_custom_target(clock_zip ALL DEPENDS ${CLOCK_ZIP})
+# Else a parallel build links CLOCK.EXE twice at once, once for each target.
+add_dependencies(clock_zip clock_exe)
 add_test(NAME clock_zip_contents
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py ${CLOCK_ZIP} ${CLOCK_EXE})
