@@ -5,7 +5,8 @@
 // The BIOS data area at segment 40h, as far as the video BIOS and the timer use it.
 constexpr uint16_t BiosDataSegment = 0x40;
 
-struct BiosDataArea {
+// Packed: the BIOS puts CrtcPort at an odd offset.
+struct __attribute__((packed)) BiosDataArea {
     uint8_t Unused1[0x49];
     uint8_t VideoMode;           // 40:49
     uint16_t ScreenColumns;      // 40:4A
