@@ -50,9 +50,10 @@ struct ProgramEnd {
 struct SimEvent {
     enum class Kind { BiosCall, DosCall, TextWrite, Bell, Scroll, OldTimerHandler };
     Kind What;
-    uint16_t Function = 0;  // AX of a BIOS or DOS call
-    uint32_t Address = 0;   // linear address of a text write
-    uint16_t Value = 0;     // character and attribute written
+    uint16_t Function = 0;  // AX of a BIOS or DOS call, or of the scroll
+    uint32_t Address = 0;   // linear address of a text write; far address of
+                            // the handler a tick was handed to; CX:DX of a scroll
+    uint16_t Value = 0;     // character and attribute written; BX of a scroll
 };
 
 class SimPc {
@@ -62,6 +63,9 @@ public:
     // Where the BIOS's own timer handler lives; the emulator tests put real
     // code there (acknowledge at port 20h, iret).
     static constexpr uint16_t BiosTimerOffset = 0xFEA5;
+    // Every other vector starts out pointing at an iret here.
+    static constexpr uint16_t BiosIretOffset = 0xFF53;
+    static constexpr uint32_t BiosTimerAddress = uint32_t(BiosSegment) << 16 | BiosTimerOffset;
 
     explicit SimPc(VideoAdapter adapter = VideoAdapter::Vga);
 
@@ -82,8 +86,10 @@ public:
     void SetVector(uint8_t vector, uint16_t segment, uint16_t offset);
     uint32_t Vector(uint8_t vector) const;     // offset low, segment high
     // Builds a program segment prefix with this command tail (at most 127
-    // bytes) and a block of `paragraphs` paragraphs starting at the prefix.
+    // bytes; the closing CR is left out when there is no room for it) and a
+    // block of `paragraphs` paragraphs starting at the prefix.
     void BuildPrefix(uint16_t segment, const std::string& commandTail, uint16_t paragraphs);
+    uint16_t PrefixSegment() const { return prefixSegment_; }
 
     // A software interrupt the program made (10h or 21h).
     void Interrupt(uint8_t vector, SimRegisters& r);
@@ -103,6 +109,9 @@ public:
     uint8_t CursorColumn(uint8_t page = 0) const;
     uint8_t CursorRow(uint8_t page = 0) const;
     uint32_t TextBase() const;                   // B8000h, or B0000h in mode 7
+    bool InTextMode() const;
+    // What went to DOS standard output (functions 02h, 09h, 40h on handle 1).
+    const std::string& StandardOutput() const { return standardOutput_; }
 
     const ProgramEnd& End() const { return end_; }
     const std::vector<SimEvent>& Events() const { return events_; }
@@ -112,11 +121,17 @@ public:
 private:
     void VideoInterrupt(SimRegisters& r);
     void DosInterrupt(SimRegisters& r);
+    bool ChangeMode(uint8_t mode, bool clear);
+    void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+    void Teletype(uint8_t c);
+    uint32_t CellAddress(uint8_t column, uint8_t row) const;  // page 0
 
     VideoAdapter adapter_;
     std::vector<uint8_t> memory_;
     uint8_t hour_ = 0, minute_ = 0, second_ = 0, hundredths_ = 0;
+    uint16_t prefixSegment_ = 0;
     unsigned acknowledgements_ = 0;
     ProgramEnd end_;
     std::vector<SimEvent> events_;
+    std::string standardOutput_;
 };

@@ -1,0 +1,18 @@
+#include "platform/sim/current_pc.h"
+
+#include <stdexcept>
+
+namespace {
+
+SimPc* Current = nullptr;
+
+}  // namespace
+
+SimPc& CurrentPc() {
+    if (Current == nullptr) throw std::logic_error("no simulated PC to run on");
+    return *Current;
+}
+
+void SetCurrentPc(SimPc* pc) {
+    Current = pc;
+}

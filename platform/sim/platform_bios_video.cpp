@@ -1,0 +1,65 @@
+// Interrupt 10h through the simulated PC, register for register as the DOS
+// build makes the calls.
+#include "platform/bios_video.h"
+
+#include "platform/sim/current_pc.h"
+
+namespace {
+
+constexpr uint8_t VideoInterrupt = 0x10;
+
+SimRegisters Call(SimRegisters r) {
+    CurrentPc().Interrupt(VideoInterrupt, r);
+    return r;
+}
+
+SimRegisters WithAx(uint16_t ax) {
+    SimRegisters r;
+    r.SetAx(ax);
+    return r;
+}
+
+}  // namespace
+
+VideoModeInfo BiosGetVideoMode() {
+    const SimRegisters r = Call(WithAx(0x0F00));
+    return {r.Al(), r.Ah()};
+}
+
+void BiosSetVideoMode(uint8_t mode) {
+    Call(WithAx(mode));
+}
+
+uint8_t BiosLastTextRow() {
+    // DL stays 0 when the BIOS does not know the function.
+    SimRegisters r = WithAx(0x1130);
+    r.SetDx(0);
+    return Call(r).Dl();
+}
+
+CursorPlace BiosGetCursor() {
+    const SimRegisters r = Call(WithAx(0x0300));
+    return {r.Dl(), r.Dh()};
+}
+
+void BiosSetCursor(uint8_t column, uint8_t row) {
+    SimRegisters r = WithAx(0x0200);
+    r.SetDx(uint16_t(row << 8 | column));
+    Call(r);
+}
+
+uint8_t BiosReadAttribute() {
+    return Call(WithAx(0x0800)).Ah();
+}
+
+void BiosScrollUp(uint8_t attribute, uint8_t lastColumn, uint8_t lastRow) {
+    SimRegisters r = WithAx(0x0601);
+    r.SetBx(uint16_t(attribute << 8));
+    r.SetCx(0);
+    r.SetDx(uint16_t(lastRow << 8 | lastColumn));
+    Call(r);
+}
+
+void BiosBell() {
+    Call(WithAx(0x0E07));
+}

@@ -1,0 +1,162 @@
+// The video BIOS of the simulated PC, at register level. Display page 0 is
+// the one on display; the other pages have cursors of their own.
+#include <cstddef>
+
+#include "platform/sim/sim_pc.h"
+#include "platform/sim/sim_pc_layout.h"
+
+using namespace SimPcLayout;
+
+namespace {
+
+enum VideoFunction : uint8_t {
+    SetMode = 0x00,
+    SetCursorPlace = 0x02,
+    GetCursorPlace = 0x03,
+    ScrollWindowUp = 0x06,
+    ReadCharacterAndAttribute = 0x08,
+    TeletypeOutput = 0x0E,
+    GetMode = 0x0F,
+    Font = 0x11,
+};
+constexpr uint8_t FontInformation = 0x30;
+constexpr uint8_t KeepMemoryBit = 0x80;  // EGA and later: set the mode, don't clear
+constexpr uint16_t BlankCell = 0x0720;
+
+constexpr uint8_t Bell = 0x07, Backspace = 0x08, LineFeed = 0x0A, CarriageReturn = 0x0D;
+
+constexpr uint32_t Bda(std::size_t offset) {
+    return BiosDataLinear + uint32_t(offset);
+}
+
+}  // namespace
+
+void SimPc::VideoInterrupt(SimRegisters& r) {
+    const uint8_t page = r.Bh() & (DisplayPages - 1);
+    const uint32_t cursor = Bda(offsetof(BiosDataArea, CursorPlace)) + page * 2u;
+    switch (r.Ah()) {
+    case SetMode:
+        ChangeMode(r.Al() & uint8_t(~KeepMemoryBit),
+                   !(adapter_ == VideoAdapter::Vga && (r.Al() & KeepMemoryBit)));
+        break;
+    case SetCursorPlace:
+        memory_[cursor] = r.Dl();
+        memory_[cursor + 1] = r.Dh();
+        break;
+    case GetCursorPlace:
+        r.SetDx(uint16_t(memory_[cursor + 1] << 8 | memory_[cursor]));
+        r.SetCx(Word(Bda(offsetof(BiosDataArea, CursorShape))));
+        break;
+    case ScrollWindowUp:
+        ScrollUp(r.Al(), r.Bh(), r.Ch(), r.Cl(), r.Dh(), r.Dl());
+        break;
+    case ReadCharacterAndAttribute:
+        if (InTextMode()) {
+            const uint32_t pageBase = TextBase() + uint32_t(Word(Bda(offsetof(BiosDataArea, PageBytes)))) * page;
+            r.SetAx(Word(pageBase + (uint32_t(memory_[cursor + 1]) * Columns() + memory_[cursor]) * 2));
+        } else {
+            r.SetAx(0);
+        }
+        break;
+    case TeletypeOutput:
+        Teletype(r.Al());
+        break;
+    case GetMode:
+        r.SetAx(uint16_t(Columns() << 8 | Mode()));
+        r.Ebx = (r.Ebx & 0xFFFF00FFu) | uint32_t(Byte(Bda(offsetof(BiosDataArea, ActivePage)))) << 8;
+        break;
+    case Font:
+        // Only an EGA or VGA BIOS knows this function; the others leave
+        // every register as it was.
+        if (r.Al() == FontInformation && adapter_ == VideoAdapter::Vga) {
+            r.SetCx(Word(Bda(CharacterHeightOffset)));
+            r.Edx = (r.Edx & 0xFFFFFF00u) | Byte(Bda(offsetof(BiosDataArea, LastRow)));
+            r.Es = FontSegment;
+            r.SetBp(uint16_t(r.Bh() * 0x1000u));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool SimPc::ChangeMode(uint8_t mode, bool clear) {
+    const ModeInfo* info = FindMode(mode);
+    if (info == nullptr || !(info->Adapters & AdapterBit(adapter_))) return false;
+
+    SetByte(Bda(offsetof(BiosDataArea, VideoMode)), mode);
+    SetWord(Bda(offsetof(BiosDataArea, ScreenColumns)), info->Columns);
+    SetWord(Bda(offsetof(BiosDataArea, PageBytes)),
+            info->Text ? PageBytesFor(info->Columns, info->Rows) : uint16_t(info->MemoryBytes));
+    SetWord(Bda(offsetof(BiosDataArea, PageOffset)), 0);
+    for (uint8_t page = 0; page < DisplayPages; ++page) SetCursor(page, 0, 0);
+    const bool mono = mode == MonochromeTextMode;
+    SetWord(Bda(offsetof(BiosDataArea, CursorShape)), mono ? MonochromeCursorShape : ColourCursorShape);
+    SetByte(Bda(offsetof(BiosDataArea, ActivePage)), 0);
+    SetWord(Bda(offsetof(BiosDataArea, CrtcPort)), mono ? MonochromeCrtcPort : ColourCrtcPort);
+    if (adapter_ == VideoAdapter::Vga) {
+        SetByte(Bda(offsetof(BiosDataArea, LastRow)), uint8_t(info->Rows - 1));
+        SetWord(Bda(CharacterHeightOffset), info->CharacterHeight);
+    }
+
+    if (clear) {
+        for (uint32_t at = info->Memory; at < info->Memory + info->MemoryBytes; at += 2)
+            SetWord(at, info->Text ? BlankCell : 0);
+    }
+    return true;
+}
+
+void SimPc::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
+    Record({SimEvent::Kind::Scroll, uint16_t(0x0600 | lines),
+            uint32_t(top << 8 | left) << 16 | uint32_t(bottom << 8 | right), uint16_t(attribute << 8)});
+    if (!InTextMode()) return;
+    if (right >= Columns()) right = uint8_t(Columns() - 1);
+    if (bottom >= Rows()) bottom = uint8_t(Rows() - 1);
+    if (top > bottom || left > right) return;
+    const unsigned height = bottom - top + 1u;
+    if (lines == 0 || lines > height) lines = uint8_t(height);  // 0 clears the window
+    for (unsigned row = top; row <= bottom; ++row) {
+        const unsigned from = row + lines;
+        for (unsigned column = left; column <= right; ++column) {
+            const uint16_t cell = from <= bottom ? Word(CellAddress(uint8_t(column), uint8_t(from)))
+                                                 : uint16_t(attribute << 8 | ' ');
+            SetWord(CellAddress(uint8_t(column), uint8_t(row)), cell);
+        }
+    }
+}
+
+void SimPc::Teletype(uint8_t c) {
+    uint8_t column = CursorColumn(), row = CursorRow();
+    const uint8_t lastRow = uint8_t(Rows() - 1);
+    bool lineFeed = false;
+    if (c == Bell) {
+        Record({SimEvent::Kind::Bell});
+    } else if (c == Backspace) {
+        if (column != 0) --column;
+    } else if (c == LineFeed) {
+        lineFeed = true;
+    } else if (c == CarriageReturn) {
+        column = 0;
+    } else {
+        if (InTextMode()) {
+            const uint32_t at = CellAddress(column, row);
+            const uint16_t cell = uint16_t((Word(at) & 0xFF00) | c);
+            SetWord(at, cell);
+            Record({SimEvent::Kind::TextWrite, 0, at, cell});
+        }
+        if (++column >= Columns()) {
+            column = 0;
+            lineFeed = true;
+        }
+    }
+    if (lineFeed) {
+        if (row >= lastRow) {
+            // The new line takes the colours of the cell at the cursor.
+            ScrollUp(1, InTextMode() ? Byte(CellAddress(column, row) + 1) : 0, 0, 0, lastRow, uint8_t(Columns() - 1));
+            row = lastRow;
+        } else {
+            ++row;
+        }
+    }
+    SetCursor(0, column, row);
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+#include "clock/screen.h"
+#include "platform/sim/current_pc.h"
+#include "platform/sim/program_runner.h"
+#include "platform/sim/sim_pc.h"
+#include "platform/sim/sim_timer.h"
+
+// A simulated PC to start the clock on, as DOS would load it.
+class Machine {
+public:
+    static constexpr uint16_t PrefixSegment = 0x1000;
+    static constexpr uint16_t BlockParagraphs = 0x0163;
+
+    explicit Machine(VideoAdapter adapter = VideoAdapter::Vga) : pc(adapter) {
+        SetCurrentPc(&pc);
+        pc.SetTime(12, 34, 56, 0);
+    }
+    ~Machine() { SetCurrentPc(nullptr); }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    ProgramEnd Run(const std::string& commandTail) {
+        pc.BuildPrefix(PrefixSegment, commandTail, BlockParagraphs);
+        return RunProgram(pc);
+    }
+
+    // Only the screen facility's start-up, for tests of the screen alone.
+    void StartScreen() {
+        Screen = ScreenState{};
+        InitScreen();
+    }
+
+    // One timer interrupt; true when the clock wrote to the screen on it.
+    // Only this tick's events are kept.
+    bool Tick() {
+        pc.ClearEvents();
+        DeliverTimerTick();
+        for (const SimEvent& e : pc.Events())
+            if (e.What == SimEvent::Kind::TextWrite) return true;
+        return false;
+    }
+
+    // The eight cells where a clock at 1-based (column, row) shows its time.
+    std::string ShownAt(uint8_t column, uint8_t row) const {
+        return pc.TextAt(uint8_t(column - 1), uint8_t(row - 1), 8);
+    }
+
+    SimPc pc;
+};
