@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 column=${1:-70}
 row=${2:-1}
 interval=${3:-1}
-build=build
+build=${BUILD_DIR:-build}
 
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target clock_exe snap_com >/dev/null

@@ -4,7 +4,7 @@
 # x11-apps (xwd) and imagemagick (convert).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build
+build=${BUILD_DIR:-build}
 
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target clock_exe >/dev/null
@@ -17,14 +17,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Something to list: the project's own sources under DOS names.
-puts=(--put "$build/CLOCK.EXE")
+# Something to list: the project's own sources under DOS names, dated like
+# the faked time of day the clock shows, so that the picture stays the same.
+cp "$build/CLOCK.EXE" "$scratch/CLOCK.EXE"
 for f in clock/*.cpp clock/*.h installer/*.cpp installer/*.h; do
     base=$(basename "$f")
     stem=${base%.*}
     dos=$(printf '%s' "${stem//_/}" | cut -c1-8).${base##*.}
     cp "$f" "$scratch/${dos^^}"
-    puts+=(--put "$scratch/${dos^^}")
+done
+touch -d "2026-01-01 12:30" "$scratch"/*.*
+puts=()
+for f in "$scratch"/*.*; do
+    puts+=(--put "$f")
 done
 
 # An 80 x 25 text screen is 640 x 400 pixels in DOSBox's window, and with no

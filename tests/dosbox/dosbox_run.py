@@ -189,7 +189,7 @@ class DosBox:
 
     def put(self, path, name=None):
         name = (name or os.path.basename(path)).upper()
-        shutil.copyfile(path, os.path.join(self.drive_c, name))
+        shutil.copy2(path, os.path.join(self.drive_c, name))
 
     def path(self, name):
         return os.path.join(self.drive_c, name.upper())
