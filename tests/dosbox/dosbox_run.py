@@ -34,7 +34,12 @@ SECONDS_PER_DAY = 86400
 
 COLUMNS, ROWS = 80, 25
 
-# Layout written by snap.asm; see the comment at its top.
+# What snap.asm writes, little-endian, 4,032 bytes:
+#   0 "SNAP" | 4 ticks asked (16) | 6 ticks passed (16) | 8 BIOS tick count at
+#   start (32) | 12 at the snapshot (32) | 16 cursor column, row at start (8, 8,
+#   0-based) | 18 at the snapshot | 20 video mode (8) | 21 display page (8) |
+#   22 screen columns (16) | 24 vector 08h at start, offset then segment (16,
+#   16) | 28 at the snapshot | 32 B800:0000, 4,000 bytes of character, attribute
 SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHII")
 SNAP_SIZE = SNAP_HEADER.size + COLUMNS * ROWS * 2
 

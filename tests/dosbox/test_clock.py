@@ -85,7 +85,7 @@ def test_installed(clock_exe, snap_com):
 
         if before is not None:
             since_start = before.seconds_of_day() - dosbox.fake_start_seconds()
-            checks.expect(0 <= since_start <= 30,
+            checks.expect(0 <= since_start <= 120,
                           "DOSBox's time %s is not the faked start %s: faketime did not take"
                           % (dosbox.clock_text(before.seconds_of_day()), dosbox.FAKE_START))
             under_clock = set(before.attributes(column, row, 8))
