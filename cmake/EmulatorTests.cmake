@@ -1,1 +1,41 @@
-# (filled in by its own change)
+# The real CLOCK.EXE on an emulated 80386 (Debian's unicorn), over the same
+# simulated PC the host tests use.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(UNICORN REQUIRED IMPORTED_TARGET unicorn)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+if(NOT DEFINED CLOCK_EXE)
+    set(CLOCK_EXE ${CMAKE_BINARY_DIR}/CLOCK.EXE)
+endif()
+
+add_library(clock_emu_harness STATIC
+    ${CMAKE_SOURCE_DIR}/tests/emu/mz_executable.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/emulated_pc.cpp
+)
+target_include_directories(clock_emu_harness PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(clock_emu_harness PUBLIC clock_sim_pc PkgConfig::UNICORN)
+target_compile_options(clock_emu_harness PRIVATE -Wall -Wextra)
+
+add_executable(clock_emu_tests
+    ${CMAKE_SOURCE_DIR}/tests/emu/clock_exe_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/mz_executable_test.cpp
+)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
+    PROPERTIES COMPILE_OPTIONS -fexec-charset=CP866)
+target_compile_definitions(clock_emu_tests PRIVATE CLOCK_EXE_PATH="${CLOCK_EXE}")
+target_link_libraries(clock_emu_tests PRIVATE clock_emu_harness GTest::gtest_main)
+target_compile_options(clock_emu_tests PRIVATE -Wall -Wextra)
+if(TARGET clock_exe)
+    add_dependencies(clock_emu_tests clock_exe)
+endif()
+gtest_discover_tests(clock_emu_tests PROPERTIES LABELS emu)
+
+# Figures for tools/benchmark.sh; not a test.
+add_executable(clock_benchmark ${CMAKE_SOURCE_DIR}/tests/emu/benchmark.cpp)
+target_link_libraries(clock_benchmark PRIVATE clock_emu_harness)
+target_compile_options(clock_benchmark PRIVATE -Wall -Wextra)
+if(TARGET clock_exe)
+    add_dependencies(clock_benchmark clock_exe)
+endif()

@@ -1,0 +1,316 @@
+// The real CLOCK.EXE on an emulated CPU: installed the way DOS starts it,
+// then interrupted by timer ticks on top of a program whose registers hold
+// arbitrary values.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "tests/emu/emulated_pc.h"
+#include "tests/emu/expected_messages.h"
+
+namespace {
+
+using Kind = TraceEvent::Kind;
+
+// CLOCK_EXE in the environment names another build of the program.
+const MzExecutable& ClockExe() {
+    static const char* const path = std::getenv("CLOCK_EXE") ? std::getenv("CLOCK_EXE") : CLOCK_EXE_PATH;
+    static std::string why;
+    static const std::optional<MzExecutable> exe = MzExecutable::Read(path, &why);
+    if (!exe) throw std::runtime_error(std::string(path) + ": " + why);
+    return *exe;
+}
+
+// The PC as it stands when the command is typed.
+struct Machine {
+    VideoAdapter Adapter = VideoAdapter::Vga;
+    uint8_t Mode = 3;
+    uint8_t CursorColumn = 10, CursorRow = 5;  // 0-based
+};
+constexpr uint8_t BackgroundAttribute = 0x07;
+// Blink set under the cursor: what is drawn must have it cleared.
+constexpr uint8_t AttributeUnderCursor = 0x9E, ClockAttribute = 0x1E;
+
+std::unique_ptr<EmulatedPc> Booted(const Machine& m = {}) {
+    auto pc = std::make_unique<EmulatedPc>(m.Adapter);
+    SimPc& sim = pc->Sim();
+    sim.SetVideoMode(m.Mode);
+    sim.FillScreen('.', BackgroundAttribute);
+    sim.PutText(m.CursorColumn, m.CursorRow, "_", AttributeUnderCursor);
+    sim.SetCursor(0, m.CursorColumn, m.CursorRow);
+    // Hundredths 0 seeds the tick count with 0.
+    sim.SetTime(12, 34, 56, 0);
+    return pc;
+}
+
+RunReport Start(EmulatedPc& pc, const std::string& tail, bool dirtyEntry = false) {
+    std::string why;
+    if (!pc.Load(ClockExe(), tail, &why, dirtyEntry)) throw std::runtime_error("cannot load CLOCK.EXE: " + why);
+    return pc.Run();
+}
+
+std::string Screen(const SimPc& sim) {
+    std::string text;
+    for (uint8_t row = 0; row < sim.Rows(); ++row) text += sim.Row(row) + "\n";
+    return text;
+}
+
+std::string Attributes(const SimPc& sim, uint8_t column, uint8_t row, uint8_t length) {
+    std::string text;
+    for (uint8_t i = 0; i < length; ++i) text += char(sim.AttributeAt(uint8_t(column + i), row));
+    return text;
+}
+
+ptrdiff_t IndexOf(const std::vector<TraceEvent>& trace, Kind kind, uint32_t value) {
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (trace[i].What == kind && trace[i].Value == value) return ptrdiff_t(i);
+    return -1;
+}
+
+const ByteRange BiosTickCount{0x46C, 0x471};  // 40:6C and its overflow flag, the old handler's
+const ByteRange InterruptedStack{uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp -
+                                     EmulatedPc::InterruptedStackBytes,
+                                 uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp};
+
+TEST(Installation, StaysResidentWithItsWholeBlockAndHooksTheTimer) {
+    EXPECT_EQ(ClockExe().MinExtraParagraphs, ClockExe().MaxExtraParagraphs)
+        << "DOS gives the maximum, and all of it would stay resident";
+    for (bool dirtyEntry : {false, true}) {
+        SCOPED_TRACE(dirtyEntry ? "garbage where DOS leaves registers undefined" : "registers as MS-DOS leaves them");
+        auto pc = Booted();
+        const std::string screen = Screen(pc->Sim());
+        const RunReport run = Start(*pc, " 70 1 2", dirtyEntry);
+        ASSERT_TRUE(run.Ended) << run.Fault;
+        EXPECT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
+        EXPECT_EQ(run.End.ExitCode, 0);
+        const uint16_t blockEnd = pc->Sim().Word(uint32_t(EmulatedPc::PrefixSegment) * 16 + 2);
+        EXPECT_EQ(run.End.ParagraphsKept, uint16_t(blockEnd - EmulatedPc::PrefixSegment));
+        EXPECT_EQ(run.End.ParagraphsKept, pc->BlockParagraphs());
+
+        const uint32_t vector = pc->Sim().Vector(0x08);
+        EXPECT_EQ(vector >> 16, pc->EntryState().Cs) << "vector 08h outside our segment";
+        EXPECT_LT(uint16_t(vector), ClockExe().Image.size()) << "vector 08h past our code";
+        const ptrdiff_t get = IndexOf(run.Trace, Kind::DosCall, 0x3508);
+        const ptrdiff_t set = IndexOf(run.Trace, Kind::DosCall, 0x2508);
+        ASSERT_GE(get, 0);
+        EXPECT_LT(get, set) << "the old vector must be saved before ours is set";
+        EXPECT_EQ(Screen(pc->Sim()), screen) << "an installation writes nothing";
+        EXPECT_EQ(pc->Sim().StandardOutput(), "");
+
+        // OldTimerHandler holds the previous vector if the tick reaches it.
+        const TickReport tick = pc->DeliverTick(EmulatedPc::ArbitraryProgram(1));
+        ASSERT_TRUE(tick.Returned) << tick.Fault;
+        EXPECT_EQ(tick.Count(Kind::OldHandlerEntry), 1u);
+    }
+}
+
+struct Rejection {
+    const char* Name;
+    const char* Tail;
+    int Parameter;
+};
+void PrintTo(const Rejection& r, std::ostream* out) { *out << '"' << r.Tail << '"'; }
+
+class RejectedParameter : public testing::TestWithParam<Rejection> {};
+
+TEST_P(RejectedParameter, ShowsItsMessageAndEndsWithCode1LeavingTheVectorsAlone) {
+    auto pc = Booted();
+    const std::vector<uint8_t> vectors(pc->Sim().Memory(), pc->Sim().Memory() + 0x400);
+    const RunReport run = Start(*pc, GetParam().Tail);
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    EXPECT_EQ(run.End.How, ProgramEnd::Kind::Terminated);
+    EXPECT_EQ(run.End.ExitCode, 1);
+    EXPECT_EQ(std::vector<uint8_t>(pc->Sim().Memory(), pc->Sim().Memory() + 0x400), vectors);
+
+    const SimPc& sim = pc->Sim();
+    const std::string message = ExpectedMessage(GetParam().Parameter);
+    const uint8_t length = uint8_t(message.size());
+    EXPECT_EQ(sim.TextAt(10, 5, length), message);
+    EXPECT_EQ(Attributes(sim, 10, 5, length), std::string(length, char(ClockAttribute)));
+    EXPECT_EQ(sim.TextAt(uint8_t(10 + length), 5, uint8_t(80 - 10 - length)), std::string(80 - 10 - length, '.'));
+    EXPECT_EQ(sim.Row(6), std::string(80, '.'));
+    EXPECT_EQ(sim.CursorColumn(), 0);
+    EXPECT_EQ(sim.CursorRow(), 6);
+    EXPECT_EQ(sim.StandardOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePerMessage, RejectedParameter,
+                         testing::Values(Rejection{"NoParameters", "", 1}, Rejection{"Column74", " 74 1 1", 1},
+                                         Rejection{"AllBad", " x y z", 1}, Rejection{"Row25", " 1 25 1", 2},
+                                         Rejection{"IntervalNotWhole", " 1 1 1.5", 3}),
+                         [](const testing::TestParamInfo<Rejection>& info) { return std::string(info.param.Name); });
+
+// Installed at column 10, row 3, redrawing every 2 counted seconds from
+// 12:34:56 with the tick count seeded 0; then 120 ticks, each on top of a
+// program in a different arbitrary state with its cursor elsewhere.
+class TickedClock : public testing::Test {
+protected:
+    static constexpr int Ticks = 120;
+    static constexpr uint8_t Column = 9, Row = 2;               // 0-based
+    static constexpr uint8_t CursorColumn = 42, CursorRow = 17;  // the interrupted program's
+
+    struct View {
+        std::string Text, Attributes;
+        uint8_t CursorColumn, CursorRow;
+    };
+
+    void SetUp() override {
+        pc_ = Booted();
+        const RunReport run = Start(*pc_, " 10 3 2");
+        ASSERT_TRUE(run.Ended) << run.Fault;
+        ASSERT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
+        SimPc& sim = pc_->Sim();
+        sim.SetCursor(0, CursorColumn, CursorRow);
+        for (int i = 1; i <= Ticks; ++i) {
+            ticks_.push_back(pc_->DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(i))));
+            ASSERT_TRUE(ticks_.back().Returned) << "tick " << i << ": " << ticks_.back().Fault;
+            views_.push_back({sim.TextAt(Column, Row, 8), Attributes(sim, Column, Row, 8), sim.CursorColumn(),
+                              sim.CursorRow()});
+        }
+    }
+
+    const TickReport& Tick(int n) const { return ticks_[size_t(n - 1)]; }
+    const View& After(int n) const { return views_[size_t(n - 1)]; }
+
+    std::unique_ptr<EmulatedPc> pc_;
+    std::vector<TickReport> ticks_;
+    std::vector<View> views_;
+};
+
+TEST_F(TickedClock, EveryRegisterSegmentAndFlagComesBack) {
+    for (int n = 1; n <= Ticks; ++n) EXPECT_EQ(DescribeDifference(Tick(n).Before, Tick(n).After), "") << "tick " << n;
+}
+
+TEST_F(TickedClock, CallsNoDosAndChainsOnceAfterTheDrawing) {
+    for (int n = 1; n <= Ticks; ++n) {
+        const std::vector<TraceEvent>& trace = Tick(n).Trace;
+        EXPECT_EQ(Tick(n).Count(Kind::DosCall), 0u) << "tick " << n;
+        ASSERT_EQ(Tick(n).Count(Kind::OldHandlerEntry), 1u) << "tick " << n;
+        ASSERT_EQ(Tick(n).Count(Kind::Acknowledgement), 1u) << "tick " << n;
+        const ptrdiff_t handler = IndexOf(trace, Kind::OldHandlerEntry, 0);
+        for (size_t i = size_t(handler) + 1; i < trace.size(); ++i)
+            EXPECT_EQ(trace[i].What, Kind::Acknowledgement) << "tick " << n << ": screen work after the chain";
+    }
+}
+
+TEST_F(TickedClock, DrawsOnTheTickAfterEachIntervalWithTheTimeAtItsPlace) {
+    std::vector<int> drawn;
+    for (int n = 1; n <= Ticks; ++n)
+        if (Tick(n).Drew()) drawn.push_back(n);
+    EXPECT_EQ(drawn, (std::vector<int>{37, 73, 110}));
+
+    EXPECT_EQ(After(36).Text, "........");
+    const std::pair<int, const char*> shown[] = {{37, "12:34:58"}, {73, "12:35:00"}, {110, "12:35:02"}};
+    for (const auto& [n, text] : shown) {
+        EXPECT_EQ(After(n).Text, text) << "tick " << n;
+        EXPECT_EQ(After(n).Attributes, std::string(8, char(ClockAttribute))) << "tick " << n;
+    }
+    for (int n = 1; n <= Ticks; ++n) {
+        EXPECT_EQ(After(n).CursorColumn, CursorColumn) << "tick " << n;
+        EXPECT_EQ(After(n).CursorRow, CursorRow) << "tick " << n;
+    }
+}
+
+TEST_F(TickedClock, ChangesNoMemoryButItsBlockTheClockAndTheInterruptedStack) {
+    const uint32_t clockCells = 0xB8000 + (Row * 80u + Column) * 2;
+    const std::vector<ByteRange> allowed = {pc_->Block(), {clockCells, clockCells + 16}, InterruptedStack,
+                                            BiosTickCount};
+    for (int n = 1; n <= Ticks; ++n) EXPECT_EQ(Describe(Outside(Tick(n).Changed, allowed)), "") << "tick " << n;
+}
+
+TEST(TickWhileInstalling, IsCountedAndChainedLikeAnyOther) {
+    auto pc = Booted();
+    pc->TickAtSetTimerVector(true);
+    const RunReport run = Start(*pc, " 10 3 2");
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    ASSERT_TRUE(run.TickAtSetTimerVector.has_value()) << "no Set Interrupt Vector for 08h";
+    EXPECT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
+    EXPECT_EQ(run.End.ExitCode, 0);
+    EXPECT_EQ(run.End.ParagraphsKept, pc->BlockParagraphs());
+
+    const TickReport& tick = *run.TickAtSetTimerVector;
+    EXPECT_EQ(DescribeDifference(tick.Before, tick.After), "");
+    EXPECT_EQ(tick.Count(Kind::OldHandlerEntry), 1u);
+    EXPECT_EQ(tick.Count(Kind::Acknowledgement), 1u);
+    EXPECT_FALSE(tick.Drew());
+    EXPECT_EQ(Describe(Outside(tick.Changed, {pc->Block(), BiosTickCount})), "");
+
+    // Counted: every drawing comes one tick earlier than after a quiet installation.
+    pc->Sim().SetCursor(0, 42, 17);
+    std::vector<int> drawn;
+    for (int n = 1; n <= 110; ++n) {
+        const TickReport later = pc->DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(n)));
+        ASSERT_TRUE(later.Returned) << "tick " << n << ": " << later.Fault;
+        if (later.Drew()) drawn.push_back(n);
+    }
+    EXPECT_EQ(drawn, (std::vector<int>{36, 72, 109}));
+    EXPECT_EQ(pc->Sim().TextAt(9, 2, 8), "12:35:02");
+}
+
+TEST(TickWhileInstalling, DrawsAtOnceWithIntervalZeroAndGivesTheInstallerItsCursorBack) {
+    auto pc = Booted();
+    pc->TickAtSetTimerVector(true);
+    const RunReport run = Start(*pc, " 10 3 0");
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    ASSERT_TRUE(run.TickAtSetTimerVector.has_value());
+    const TickReport& tick = *run.TickAtSetTimerVector;
+    EXPECT_TRUE(tick.Drew());
+    EXPECT_EQ(DescribeDifference(tick.Before, tick.After), "");
+    EXPECT_EQ(tick.Count(Kind::OldHandlerEntry), 1u);
+    EXPECT_EQ(pc->Sim().TextAt(9, 2, 8), "12:34:56");
+    EXPECT_EQ(pc->Sim().CursorColumn(), 10);
+    EXPECT_EQ(pc->Sim().CursorRow(), 5);
+    EXPECT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
+}
+
+struct Piece {
+    uint8_t Column, Row;  // 0-based
+    const char* Text;
+};
+
+struct Placement {
+    const char* Name;
+    Machine At;
+    const char* Tail;
+    uint8_t CursorColumn, CursorRow;  // the interrupted program's, 0-based
+    std::vector<Piece> Pieces;
+};
+void PrintTo(const Placement& p, std::ostream* out) { *out << '"' << p.Tail << '"'; }
+
+class DrawnPlace : public testing::TestWithParam<Placement> {};
+
+TEST_P(DrawnPlace, ShowsTheTimeThereAndPutsTheCursorBack) {
+    const Placement& p = GetParam();
+    auto pc = Booted(p.At);
+    const RunReport run = Start(*pc, p.Tail);
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    ASSERT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
+    SimPc& sim = pc->Sim();
+    sim.SetCursor(0, p.CursorColumn, p.CursorRow);
+
+    // Interval 0: the first tick draws.
+    const TickReport tick = pc->DeliverTick(EmulatedPc::ArbitraryProgram(7));
+    ASSERT_TRUE(tick.Returned) << tick.Fault;
+    EXPECT_EQ(DescribeDifference(tick.Before, tick.After), "");
+    for (const Piece& piece : p.Pieces) {
+        const uint8_t length = uint8_t(std::string(piece.Text).size());
+        EXPECT_EQ(sim.TextAt(piece.Column, piece.Row, length), piece.Text);
+        EXPECT_EQ(Attributes(sim, piece.Column, piece.Row, length), std::string(length, char(ClockAttribute)));
+    }
+    EXPECT_EQ(sim.CursorColumn(), p.CursorColumn);
+    EXPECT_EQ(sim.CursorRow(), p.CursorRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, DrawnPlace,
+    testing::Values(
+        Placement{"LastColumnAndRowOf80x25", {}, " 73 24 0", 42, 17, {{72, 23, "12:34:56"}}},
+        Placement{"MonochromeTextMemory", {VideoAdapter::Mda, 7}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
+        Placement{"WrapsOn40Columns", {VideoAdapter::Vga, 1}, " 38 2 0", 20, 10, {{37, 1, "12:"}, {0, 2, "34:56"}}},
+        // The cursor's cell moves up with the scroll, but the cursor goes back to its old place.
+        Placement{"Column0AtTheCursorScrollsOffTheBottom", {}, " 0 5 0", 74, 24, {{74, 23, "12:34:"}, {0, 24, "56"}}}),
+    [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.Name); });
+
+}  // namespace

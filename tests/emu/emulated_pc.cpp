@@ -1,0 +1,483 @@
+#include "tests/emu/emulated_pc.h"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+constexpr uint32_t FlagCarry = 0x0001, FlagTrap = 0x0100, FlagInterrupt = 0x0200, FlagDirection = 0x0400;
+// Nothing is ever placed here, so a run given it as its end runs until a hook stops it.
+constexpr uint64_t NeverReached = 0x10FFF0;
+constexpr uint32_t TextMemoryBegin = 0xB0000, TextMemoryEnd = 0xC0000;
+
+// The BIOS's timer handler as far as the clock can tell: acknowledge, return.
+constexpr uint8_t OldTimerHandlerCode[] = {
+    0x50,        // push ax
+    0xB0, 0x20,  // mov al, 20h
+    0xE6, 0x20,  // out 20h, al
+    0x58,        // pop ax
+    0xCF,        // iret
+};
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+void Check(uc_err err, const char* what) {
+    if (err != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(err));
+}
+
+}  // namespace
+
+bool CpuState::operator==(const CpuState& o) const {
+    return Eax == o.Eax && Ebx == o.Ebx && Ecx == o.Ecx && Edx == o.Edx && Esi == o.Esi && Edi == o.Edi &&
+           Ebp == o.Ebp && Esp == o.Esp && Eip == o.Eip && Eflags == o.Eflags && Cs == o.Cs && Ds == o.Ds &&
+           Es == o.Es && Fs == o.Fs && Gs == o.Gs && Ss == o.Ss;
+}
+
+std::string DescribeDifference(const CpuState& e, const CpuState& a) {
+    std::string text;
+    auto compare = [&](const char* name, uint32_t want, uint32_t got, int digits) {
+        if (want != got) text += std::string(name) + " " + Hex(want, digits) + " became " + Hex(got, digits) + "; ";
+    };
+    compare("EAX", e.Eax, a.Eax, 8);
+    compare("EBX", e.Ebx, a.Ebx, 8);
+    compare("ECX", e.Ecx, a.Ecx, 8);
+    compare("EDX", e.Edx, a.Edx, 8);
+    compare("ESI", e.Esi, a.Esi, 8);
+    compare("EDI", e.Edi, a.Edi, 8);
+    compare("EBP", e.Ebp, a.Ebp, 8);
+    compare("ESP", e.Esp, a.Esp, 8);
+    compare("EIP", e.Eip, a.Eip, 8);
+    compare("EFLAGS", e.Eflags, a.Eflags, 8);
+    compare("CS", e.Cs, a.Cs, 4);
+    compare("DS", e.Ds, a.Ds, 4);
+    compare("ES", e.Es, a.Es, 4);
+    compare("FS", e.Fs, a.Fs, 4);
+    compare("GS", e.Gs, a.Gs, 4);
+    compare("SS", e.Ss, a.Ss, 4);
+    return text;
+}
+
+bool TickReport::Drew() const {
+    return Count(TraceEvent::Kind::TextWrite) > 0 || Count(TraceEvent::Kind::VideoCall) > 0;
+}
+
+unsigned TickReport::Count(TraceEvent::Kind kind) const {
+    return unsigned(std::count_if(Trace.begin(), Trace.end(), [kind](const TraceEvent& e) { return e.What == kind; }));
+}
+
+EmulatedPc::EmulatedPc(VideoAdapter adapter) : sim_(adapter) {
+    Check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "uc_open");
+    Check(uc_mem_map_ptr(uc_, 0, SimPc::MemoryBytes, UC_PROT_ALL, sim_.Memory()), "uc_mem_map_ptr");
+
+    const uint32_t oldHandler = uint32_t(SimPc::BiosSegment) * 16 + SimPc::BiosTimerOffset;
+    std::memcpy(sim_.Memory() + oldHandler, OldTimerHandlerCode, sizeof OldTimerHandlerCode);
+    sim_.SetVector(0x08, SimPc::BiosSegment, SimPc::BiosTimerOffset);
+    sim_.SetByte(uint32_t(InterruptedCs) * 16 + InterruptedIp, 0xF4);  // hlt, never reached
+
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0), "hook intr");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnOut), this, 1, 0, UC_X86_INS_OUT),
+          "hook out");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnOldHandlerEntry), this, oldHandler,
+                      oldHandler),
+          "hook old handler");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnTextWrite), this, TextMemoryBegin,
+                      TextMemoryEnd - 1),
+          "hook text memory");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnMemoryAccess),
+                      this, 0, SimPc::MemoryBytes - 1),
+          "hook memory");
+}
+
+EmulatedPc::~EmulatedPc() {
+    if (uc_) uc_close(uc_);
+}
+
+ByteRange EmulatedPc::Block() const {
+    return {uint32_t(PrefixSegment) * 16, (uint32_t(PrefixSegment) + blockParagraphs_) * 16};
+}
+
+bool EmulatedPc::Load(const MzExecutable& exe, const std::string& commandTail, std::string* why, bool dirtyEntry) {
+    const uint32_t available = FreeMemoryEnd - PrefixSegment;
+    const uint32_t needed = 0x10u + exe.ImageParagraphs() + exe.MinExtraParagraphs;
+    const uint32_t wanted = 0x10u + exe.ImageParagraphs() + exe.MaxExtraParagraphs;
+    if (needed > available) {
+        if (why) *why = "needs " + std::to_string(needed) + " paragraphs, " + std::to_string(available) + " free";
+        return false;
+    }
+    if (commandTail.size() > 126) {
+        if (why) *why = "command tail longer than 126 bytes";
+        return false;
+    }
+    // DOS gives the maximum when it can, and clears nothing.
+    blockParagraphs_ = uint16_t(std::min(wanted, available));
+    std::mt19937 garbage(0xC10C);
+    for (uint32_t a = Block().Begin; a < Block().End; ++a) sim_.SetByte(a, uint8_t(garbage()));
+
+    sim_.BuildPrefix(PrefixSegment, commandTail, blockParagraphs_);
+    const uint32_t prefix = uint32_t(PrefixSegment) * 16;
+    if (sim_.Word(prefix + 0x2C) == 0) sim_.SetWord(prefix + 0x2C, EnvironmentSegment);
+    static const char environment[] = "COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0\0\1\0C:\\CLOCK.EXE";
+    std::memcpy(sim_.Memory() + uint32_t(sim_.Word(prefix + 0x2C)) * 16, environment, sizeof environment);
+
+    const uint32_t load = uint32_t(LoadSegment()) * 16;
+    std::memcpy(sim_.Memory() + load, exe.Image.data(), exe.Image.size());
+    image_ = {load, load + uint32_t(exe.Image.size())};
+
+    // Registers as MS-DOS leaves them for an .EXE.
+    entry_ = CpuState{};
+    entry_.Eax = 0;
+    entry_.Ebx = 0;
+    entry_.Ecx = 0x00FF;
+    entry_.Edx = PrefixSegment;
+    entry_.Esi = exe.InitialIp;
+    entry_.Edi = exe.InitialSp;
+    entry_.Ebp = 0x091C;
+    entry_.Cs = uint16_t(LoadSegment() + exe.InitialCs);
+    entry_.Eip = exe.InitialIp;
+    entry_.Ss = uint16_t(LoadSegment() + exe.InitialSs);
+    entry_.Esp = exe.InitialSp;
+    entry_.Ds = entry_.Es = PrefixSegment;
+    entry_.Eflags = 0x7202;
+    if (dirtyEntry) {
+        for (uint32_t* r : {&entry_.Eax, &entry_.Ebx, &entry_.Ecx, &entry_.Edx, &entry_.Esi, &entry_.Edi,
+                            &entry_.Ebp, &entry_.Esp})
+            *r |= 0xDEAD0000u;
+        entry_.Fs = 0x1234;
+        entry_.Gs = 0x4321;
+        entry_.Eflags |= FlagDirection;
+    }
+
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnOurCode), this, image_.Begin,
+                      image_.End - 1),
+          "hook image");
+    return true;
+}
+
+RunReport EmulatedPc::Run(uint64_t instructionLimit) {
+    RunReport report;
+    trace_.clear();
+    ourInstructions_ = 0;
+    fault_.clear();
+    programEnded_ = false;
+    watching_ = false;
+    inOurCode_ = false;
+    WriteState(entry_);
+
+    uint64_t begin = uint64_t(entry_.Cs) * 16 + entry_.Eip;
+    uc_err err;
+    for (;;) {
+        pausedAtSetVector_ = false;
+        err = uc_emu_start(uc_, begin, NeverReached, 0, instructionLimit);
+        if (!pausedAtSetVector_ || !fault_.empty() || err != UC_ERR_OK) break;
+
+        tickAtSetVector_ = false;
+        auto trace = std::move(trace_);
+        const uint64_t instructions = ourInstructions_;
+        report.TickAtSetTimerVector = DeliverTick(ReadState());
+        trace_ = std::move(trace);
+        ourInstructions_ = instructions;
+        watching_ = false;
+        if (!report.TickAtSetTimerVector->Returned) {
+            fault_ = "the tick after Set Interrupt Vector did not return: " + report.TickAtSetTimerVector->Fault;
+            break;
+        }
+        const CpuState& after = report.TickAtSetTimerVector->After;
+        begin = uint64_t(after.Cs) * 16 + after.Eip;
+    }
+
+    report.End = sim_.End();
+    report.Trace = trace_;
+    report.OurInstructions = ourInstructions_;
+    if (!fault_.empty())
+        report.Fault = fault_;
+    else if (err != UC_ERR_OK)
+        report.Fault = std::string("emulation error: ") + uc_strerror(err);
+    else if (!programEnded_) {
+        const CpuState s = ReadState();
+        report.Fault = "did not end within " + std::to_string(instructionLimit) + " instructions (at " +
+                       Hex(s.Cs, 4) + ":" + Hex(s.Eip, 4) + ")";
+    }
+    report.Ended = report.Fault.empty();
+    return report;
+}
+
+TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instructionLimit) {
+    TickReport report;
+    report.Before = interrupted;
+    inOurCode_ = false;
+    trace_.clear();
+    ourInstructions_ = 0;
+    fault_.clear();
+
+    // A foreign stack is filled below its SP, so that the bytes the tick
+    // wrote there show.
+    const uint32_t stackTop = interrupted.StackLinear();
+    const bool foreignStack = stackTop <= Block().Begin || stackTop > Block().End;
+    const uint32_t filled = foreignStack ? std::min<uint32_t>(InterruptedStackBytes, interrupted.Sp()) : 0;
+    std::memset(sim_.Memory() + stackTop - filled, StackPattern, filled);
+    const std::vector<uint8_t> before(sim_.Memory(), sim_.Memory() + SimPc::MemoryBytes);
+
+    CpuState entered = interrupted;
+    uint16_t sp = interrupted.Sp();
+    const uint32_t stackBase = uint32_t(interrupted.Ss) * 16;
+    for (uint16_t word : {uint16_t(interrupted.Eflags), interrupted.Cs, uint16_t(interrupted.Eip)}) {
+        sp = uint16_t(sp - 2);
+        sim_.SetWord(stackBase + sp, word);
+    }
+    entered.Esp = (interrupted.Esp & 0xFFFF0000u) | sp;
+    entered.Eflags &= ~(FlagInterrupt | FlagTrap);
+    const uint32_t vector = sim_.Vector(0x08);
+    entered.Cs = uint16_t(vector >> 16);
+    entered.Eip = uint16_t(vector);
+    WriteState(entered);
+
+    watching_ = true;
+    watchedSs_ = interrupted.Ss;
+    lowestSp_ = interrupted.Sp();
+    const uint64_t until = uint64_t(interrupted.Cs) * 16 + uint16_t(interrupted.Eip);
+    const uc_err err = uc_emu_start(uc_, uint64_t(entered.Cs) * 16 + entered.Eip, until, 0, instructionLimit);
+    watching_ = false;
+
+    report.After = ReadState();
+    report.Trace = trace_;
+    report.OurInstructions = ourInstructions_;
+    report.StackBytesUsed = uint16_t(interrupted.Sp() - lowestSp_);
+    if (!fault_.empty())
+        report.Fault = fault_;
+    else if (err != UC_ERR_OK)
+        report.Fault = std::string("emulation error: ") + uc_strerror(err);
+    else if (report.After.Cs != interrupted.Cs || report.After.Eip != uint16_t(interrupted.Eip))
+        report.Fault = "did not come back within " + std::to_string(instructionLimit) + " instructions (at " +
+                       Hex(report.After.Cs, 4) + ":" + Hex(report.After.Eip, 4) + ")";
+    report.Returned = report.Fault.empty();
+
+    const uint8_t* now = sim_.Memory();
+    for (uint32_t a = 0; a < SimPc::MemoryBytes; ++a) {
+        if (now[a] == before[a]) continue;
+        if (!report.Changed.empty() && report.Changed.back().End == a)
+            report.Changed.back().End = a + 1;
+        else
+            report.Changed.push_back({a, a + 1});
+    }
+    for (uint32_t a = stackTop - filled; a < stackTop; ++a) {
+        if (now[a] != before[a]) {
+            report.StackBytesWritten = stackTop - a;
+            break;
+        }
+    }
+    return report;
+}
+
+CpuState EmulatedPc::ArbitraryProgram(uint32_t seed) {
+    std::mt19937 random(seed);
+    auto highHalfSet = [&] { return uint32_t(random()) | 0x80000000u; };
+    CpuState s;
+    s.Eax = highHalfSet();
+    s.Ebx = highHalfSet();
+    s.Ecx = highHalfSet();
+    s.Edx = highHalfSet();
+    s.Esi = highHalfSet();
+    s.Edi = highHalfSet();
+    s.Ebp = highHalfSet();
+    s.Esp = (highHalfSet() & 0xFFFF0000u) | InterruptedSp;
+    s.Ss = InterruptedSs;
+    s.Cs = InterruptedCs;
+    s.Eip = InterruptedIp;
+    s.Ds = uint16_t(random());
+    s.Es = uint16_t(random());
+    s.Fs = uint16_t(random() | 1);
+    s.Gs = uint16_t(random() | 1);
+    // Arithmetic flags at random, with interrupts enabled (or no tick could
+    // come) and the direction flag set.
+    const uint32_t arithmetic = 0x0001 | 0x0004 | 0x0010 | 0x0040 | 0x0080 | 0x0800;
+    s.Eflags = 0x0002 | FlagInterrupt | FlagDirection | (uint32_t(random()) & arithmetic);
+    return s;
+}
+
+CpuState EmulatedPc::ReadState() const {
+    CpuState s;
+    uc_reg_read(uc_, UC_X86_REG_EAX, &s.Eax);
+    uc_reg_read(uc_, UC_X86_REG_EBX, &s.Ebx);
+    uc_reg_read(uc_, UC_X86_REG_ECX, &s.Ecx);
+    uc_reg_read(uc_, UC_X86_REG_EDX, &s.Edx);
+    uc_reg_read(uc_, UC_X86_REG_ESI, &s.Esi);
+    uc_reg_read(uc_, UC_X86_REG_EDI, &s.Edi);
+    uc_reg_read(uc_, UC_X86_REG_EBP, &s.Ebp);
+    uc_reg_read(uc_, UC_X86_REG_ESP, &s.Esp);
+    uc_reg_read(uc_, UC_X86_REG_EIP, &s.Eip);
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &s.Eflags);
+    uc_reg_read(uc_, UC_X86_REG_CS, &s.Cs);
+    uc_reg_read(uc_, UC_X86_REG_DS, &s.Ds);
+    uc_reg_read(uc_, UC_X86_REG_ES, &s.Es);
+    uc_reg_read(uc_, UC_X86_REG_FS, &s.Fs);
+    uc_reg_read(uc_, UC_X86_REG_GS, &s.Gs);
+    uc_reg_read(uc_, UC_X86_REG_SS, &s.Ss);
+    return s;
+}
+
+void EmulatedPc::WriteState(const CpuState& s) {
+    // Segments first: in real mode each write also sets the segment's base.
+    uc_reg_write(uc_, UC_X86_REG_CS, &s.Cs);
+    uc_reg_write(uc_, UC_X86_REG_DS, &s.Ds);
+    uc_reg_write(uc_, UC_X86_REG_ES, &s.Es);
+    uc_reg_write(uc_, UC_X86_REG_FS, &s.Fs);
+    uc_reg_write(uc_, UC_X86_REG_GS, &s.Gs);
+    uc_reg_write(uc_, UC_X86_REG_SS, &s.Ss);
+    uc_reg_write(uc_, UC_X86_REG_EAX, &s.Eax);
+    uc_reg_write(uc_, UC_X86_REG_EBX, &s.Ebx);
+    uc_reg_write(uc_, UC_X86_REG_ECX, &s.Ecx);
+    uc_reg_write(uc_, UC_X86_REG_EDX, &s.Edx);
+    uc_reg_write(uc_, UC_X86_REG_ESI, &s.Esi);
+    uc_reg_write(uc_, UC_X86_REG_EDI, &s.Edi);
+    uc_reg_write(uc_, UC_X86_REG_EBP, &s.Ebp);
+    uc_reg_write(uc_, UC_X86_REG_ESP, &s.Esp);
+    uc_reg_write(uc_, UC_X86_REG_EIP, &s.Eip);
+    uc_reg_write(uc_, UC_X86_REG_EFLAGS, &s.Eflags);
+}
+
+void EmulatedPc::Stop(std::string fault) {
+    if (fault_.empty()) fault_ = std::move(fault);
+    uc_emu_stop(uc_);
+}
+
+void EmulatedPc::OnInterrupt(uc_struct* uc, uint32_t vector, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    CpuState s = pc.ReadState();
+    if (vector != 0x10 && vector != 0x21) {
+        // Exceptions arrive here too; IP is past the instruction for an int n.
+        pc.Stop("interrupt or exception " + Hex(vector, 2) + " near " + Hex(s.Cs, 4) + ":" + Hex(s.Eip, 4));
+        return;
+    }
+    const uint16_t function = uint16_t(s.Eax);
+    pc.trace_.push_back({vector == 0x10 ? TraceEvent::Kind::VideoCall : TraceEvent::Kind::DosCall, 0, function, 0});
+
+    SimRegisters r;
+    r.Eax = s.Eax;
+    r.Ebx = s.Ebx;
+    r.Ecx = s.Ecx;
+    r.Edx = s.Edx;
+    r.Esi = s.Esi;
+    r.Edi = s.Edi;
+    r.Ebp = s.Ebp;
+    r.Esp = s.Esp;
+    r.Ds = s.Ds;
+    r.Es = s.Es;
+    r.Fs = s.Fs;
+    r.Gs = s.Gs;
+    r.Ss = s.Ss;
+    r.Carry = (s.Eflags & FlagCarry) != 0;
+    pc.sim_.Interrupt(uint8_t(vector), r);
+    s.Eax = r.Eax;
+    s.Ebx = r.Ebx;
+    s.Ecx = r.Ecx;
+    s.Edx = r.Edx;
+    s.Esi = r.Esi;
+    s.Edi = r.Edi;
+    s.Ebp = r.Ebp;
+    s.Esp = r.Esp;
+    s.Ds = r.Ds;
+    s.Es = r.Es;
+    s.Fs = r.Fs;
+    s.Gs = r.Gs;
+    s.Ss = r.Ss;
+    s.Eflags = r.Carry ? (s.Eflags | FlagCarry) : (s.Eflags & ~FlagCarry);
+    pc.WriteState(s);
+
+    if (vector != 0x21) return;
+    const uint8_t ah = uint8_t(function >> 8);
+    if (pc.sim_.End().How != ProgramEnd::Kind::StillRunning || ah == 0x4C || ah == 0x31) {
+        pc.programEnded_ = true;
+        uc_emu_stop(uc);
+    } else if (ah == 0x25 && uint8_t(function) == 0x08 && pc.tickAtSetVector_) {
+        pc.pausedAtSetVector_ = true;
+        uc_emu_stop(uc);
+    }
+}
+
+void EmulatedPc::OnOut(uc_struct*, uint32_t port, int, uint32_t value, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    if (port == 0x20 && uint8_t(value) == 0x20) pc.trace_.push_back({TraceEvent::Kind::Acknowledgement, 0, value, 0});
+}
+
+void EmulatedPc::NoteStack() {
+    if (!watching_) return;
+    uint16_t ss, sp;
+    uc_reg_read(uc_, UC_X86_REG_SS, &ss);
+    if (ss != watchedSs_) return;
+    uc_reg_read(uc_, UC_X86_REG_SP, &sp);
+    // Lower and not wrapped round below 0 of the segment.
+    if (sp < lowestSp_) lowestSp_ = sp;
+}
+
+void EmulatedPc::OnOurCode(uc_struct*, uint64_t, uint32_t, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    ++pc.ourInstructions_;
+    pc.inOurCode_ = true;
+    pc.NoteStack();
+}
+
+void EmulatedPc::OnOldHandlerEntry(uc_struct*, uint64_t, uint32_t, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    pc.inOurCode_ = false;
+    pc.trace_.push_back({TraceEvent::Kind::OldHandlerEntry, 0, 0, 0});
+    pc.NoteStack();
+    pc.sim_.BiosTimerHandler();
+}
+
+void EmulatedPc::OnTextWrite(uc_struct*, int, uint64_t address, int size, int64_t value, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    pc.trace_.push_back({TraceEvent::Kind::TextWrite, uint32_t(address), uint32_t(value), size});
+}
+
+// The emulator does not enforce real mode's 64 KiB segment limit, which a
+// real CPU faults on and 32-bit addressing can exceed. An access of ours
+// that lies in no segment register's 64 KiB cannot have been within its own.
+void EmulatedPc::OnMemoryAccess(uc_struct* uc, int, uint64_t address, int size, int64_t, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    if (!pc.inOurCode_) return;
+    for (int reg : {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_FS, UC_X86_REG_GS}) {
+        uint16_t selector = 0;
+        uc_reg_read(uc, reg, &selector);
+        const uint64_t base = uint64_t(selector) * 16;
+        if (address >= base && address + uint64_t(size) <= base + 0x10000) return;
+    }
+    uint32_t eip = 0;
+    uc_reg_read(uc, UC_X86_REG_EIP, &eip);
+    pc.Stop("access at " + Hex(uint32_t(address), 5) + " beyond every segment's 64 KiB, near linear " +
+            Hex(eip, 5) + ": a real CPU faults");
+}
+
+std::vector<ByteRange> Outside(const std::vector<ByteRange>& changed, const std::vector<ByteRange>& allowed) {
+    std::vector<ByteRange> outside;
+    for (const ByteRange& range : changed) {
+        for (uint32_t a = range.Begin; a < range.End; ++a) {
+            const bool ok = std::any_of(allowed.begin(), allowed.end(),
+                                        [a](const ByteRange& r) { return a >= r.Begin && a < r.End; });
+            if (ok) continue;
+            if (!outside.empty() && outside.back().End == a)
+                outside.back().End = a + 1;
+            else
+                outside.push_back({a, a + 1});
+        }
+    }
+    return outside;
+}
+
+std::string Describe(const std::vector<ByteRange>& ranges) {
+    std::string text;
+    for (size_t i = 0; i < ranges.size() && i < 12; ++i)
+        text += "[" + Hex(ranges[i].Begin, 5) + "," + Hex(ranges[i].End, 5) + ") ";
+    if (ranges.size() > 12) text += "and " + std::to_string(ranges.size() - 12) + " more";
+    return text;
+}

@@ -1,0 +1,145 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/sim_pc.h"
+#include "tests/emu/mz_executable.h"
+
+struct uc_struct;
+
+// The x86 state a real-mode program can see.
+struct CpuState {
+    uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0, Esi = 0, Edi = 0, Ebp = 0, Esp = 0;
+    uint32_t Eip = 0, Eflags = 0x0002;
+    uint16_t Cs = 0, Ds = 0, Es = 0, Fs = 0, Gs = 0, Ss = 0;
+
+    uint16_t Sp() const { return uint16_t(Esp); }
+    uint32_t StackLinear() const { return uint32_t(Ss) * 16 + Sp(); }
+    bool operator==(const CpuState& other) const;
+};
+
+// Names each register that differs, with both values; empty when none does.
+std::string DescribeDifference(const CpuState& expected, const CpuState& actual);
+
+// What happened on the CPU, in order, while the program or a tick ran.
+struct TraceEvent {
+    enum class Kind { TextWrite, VideoCall, DosCall, OldHandlerEntry, Acknowledgement };
+    Kind What;
+    uint32_t Address = 0;  // linear address of a text write
+    uint32_t Value = 0;    // AX of a call, the bytes of a write
+    int Size = 0;          // bytes of a write
+};
+
+struct ByteRange {
+    uint32_t Begin, End;  // linear, End exclusive
+};
+
+struct TickReport {
+    bool Returned = false;      // back at the interrupted program's address
+    std::string Fault;          // why not, when it did not
+    CpuState Before, After;
+    uint64_t OurInstructions = 0;   // executed inside the load image
+    uint32_t StackBytesUsed = 0;    // from the interrupted SP down to the lowest SP our code reached
+    uint32_t StackBytesWritten = 0; // from the interrupted SP down to the lowest byte that changed there
+    std::vector<TraceEvent> Trace;
+    std::vector<ByteRange> Changed; // memory that differs after the tick
+
+    bool Drew() const;
+    unsigned Count(TraceEvent::Kind kind) const;
+};
+
+struct RunReport {
+    bool Ended = false;         // by int 21h function 4Ch or 31h
+    std::string Fault;
+    ProgramEnd End;
+    uint64_t OurInstructions = 0;
+    std::vector<TraceEvent> Trace;
+    std::optional<TickReport> TickAtSetTimerVector;
+};
+
+// The real binary on an emulated 80386 in real mode, over a SimPc: the
+// simulated PC's memory is the CPU's memory, and every int 10h and int 21h
+// the program makes is served by SimPc::Interrupt.
+class EmulatedPc {
+public:
+    static constexpr uint16_t EnvironmentSegment = 0x0F00;
+    static constexpr uint16_t PrefixSegment = 0x1000;
+    // Memory from here up belongs to other programs, so a block never reaches it.
+    static constexpr uint16_t FreeMemoryEnd = 0x6000;
+    // The program a tick interrupts: code at a sentinel address it never
+    // reaches, and a stack of its own in another segment.
+    static constexpr uint16_t InterruptedCs = 0x6000, InterruptedIp = 0x0100;
+    static constexpr uint16_t InterruptedSs = 0x7000, InterruptedSp = 0xF000;
+    static constexpr uint32_t InterruptedStackBytes = 0x1000;  // below InterruptedSp
+    static constexpr uint8_t StackPattern = 0xA5;
+
+    explicit EmulatedPc(VideoAdapter adapter = VideoAdapter::Vga);
+    ~EmulatedPc();
+    EmulatedPc(const EmulatedPc&) = delete;
+    EmulatedPc& operator=(const EmulatedPc&) = delete;
+
+    SimPc& Sim() { return sim_; }
+
+    // Loads the program the way DOS does, with this command tail (as typed
+    // after the name, leading space included). With dirtyEntry the registers
+    // DOS leaves undefined hold garbage: high halves, FS, GS, DF.
+    bool Load(const MzExecutable& exe, const std::string& commandTail, std::string* why,
+              bool dirtyEntry = false);
+    uint16_t LoadSegment() const { return uint16_t(PrefixSegment + 0x10); }
+    uint16_t BlockParagraphs() const { return blockParagraphs_; }
+    ByteRange Block() const;
+    ByteRange Image() const { return image_; }
+    const CpuState& EntryState() const { return entry_; }
+
+    // When set, the next Run serves the program's Set Interrupt Vector for
+    // 08h and then delivers a tick right there, on top of the installer.
+    void TickAtSetTimerVector(bool on) { tickAtSetVector_ = on; }
+    RunReport Run(uint64_t instructionLimit = 5'000'000);
+
+    // A hardware timer interrupt on top of a program in this state: the CPU
+    // pushes FLAGS, CS, IP, clears IF and TF and jumps through vector 08h;
+    // the tick ends when control comes back to interrupted.Cs:Eip.
+    TickReport DeliverTick(const CpuState& interrupted, uint64_t instructionLimit = 200'000);
+    // The program at InterruptedCs:Ip on its own stack, every register
+    // holding a value derived from seed: high halves set, DF set, FS and GS
+    // set, DS and ES arbitrary.
+    static CpuState ArbitraryProgram(uint32_t seed);
+
+    CpuState ReadState() const;
+    void WriteState(const CpuState& state);
+
+private:
+    static void OnInterrupt(uc_struct* uc, uint32_t vector, void* self);
+    static void OnOut(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+    static void OnOurCode(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+    static void OnOldHandlerEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+    static void OnTextWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+    static void OnMemoryAccess(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+    void NoteStack();
+    void Stop(std::string fault);
+
+    SimPc sim_;
+    uc_struct* uc_ = nullptr;
+    CpuState entry_;
+    ByteRange image_{0, 0};
+    uint16_t blockParagraphs_ = 0;
+    bool tickAtSetVector_ = false;
+
+    // What the hooks collect during one run or tick.
+    std::vector<TraceEvent> trace_;
+    uint64_t ourInstructions_ = 0;
+    std::string fault_;
+    bool programEnded_ = false;
+    bool watching_ = false;
+    bool inOurCode_ = false;
+    bool pausedAtSetVector_ = false;
+    uint16_t watchedSs_ = 0;
+    uint32_t lowestSp_ = 0;
+};
+
+// The ranges of `changed` that lie outside every range of `allowed`.
+std::vector<ByteRange> Outside(const std::vector<ByteRange>& changed, const std::vector<ByteRange>& allowed);
+std::string Describe(const std::vector<ByteRange>& ranges);
