@@ -12,11 +12,16 @@ set(DOS_PLATFORM_SOURCES
 )
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
 
-# Measured on this program (load image bytes): -Os alone 2784;
-# -fomit-frame-pointer 2656; -mregparm=3 2432; -freg-struct-return 2304
-# (small structs come back in EAX instead of through a hidden pointer);
-# -flto 1968, with the tick path no longer than without it. Assembly callers
-# pass no arguments, so -mregparm does not reach them.
+# Measured on this program, each option added to the ones before it
+# (resident bytes; instructions of ours on the worst tick without drawing,
+# on a drawing tick; on an emulated CPU):
+#   -Os                      7216   53  772
+#   -fomit-frame-pointer     7056   50  687
+#   -mregparm=3              6832   50  604
+#   -freg-struct-return      6736   50  571  (small structs back in EAX, not
+#                                             through a hidden pointer)
+#   -flto                    6400   50  538
+# Assembly callers pass no arguments, so -mregparm does not reach them.
 set(DOS_OPTIMISATION_FLAGS -Os -fomit-frame-pointer -mregparm=3 -freg-struct-return -flto
     CACHE STRING "Code generation choices for CLOCK.EXE")
 
