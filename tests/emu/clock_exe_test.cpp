@@ -30,8 +30,8 @@ struct Machine {
     uint8_t CursorColumn = 10, CursorRow = 5;  // 0-based
 };
 constexpr uint8_t BackgroundAttribute = 0x07;
-// Blink set under the cursor: what is drawn must have it cleared.
-constexpr uint8_t AttributeUnderCursor = 0x9E, ClockAttribute = 0x1E;
+// Blink set under the cursor: everything the program writes must have it cleared.
+constexpr uint8_t AttributeUnderCursor = 0x9E, WrittenAttribute = 0x1E;
 
 std::unique_ptr<EmulatedPc> Booted(const Machine& m = {}) {
     auto pc = std::make_unique<EmulatedPc>(m.Adapter);
@@ -128,7 +128,7 @@ TEST_P(RejectedParameter, ShowsItsMessageAndEndsWithCode1LeavingTheVectorsAlone)
     const std::string message = ExpectedMessage(GetParam().Parameter);
     const uint8_t length = uint8_t(message.size());
     EXPECT_EQ(sim.TextAt(10, 5, length), message);
-    EXPECT_EQ(Attributes(sim, 10, 5, length), std::string(length, char(ClockAttribute)));
+    EXPECT_EQ(Attributes(sim, 10, 5, length), std::string(length, char(WrittenAttribute)));
     EXPECT_EQ(sim.TextAt(uint8_t(10 + length), 5, uint8_t(80 - 10 - length)), std::string(80 - 10 - length, '.'));
     EXPECT_EQ(sim.Row(6), std::string(80, '.'));
     EXPECT_EQ(sim.CursorColumn(), 0);
@@ -205,7 +205,7 @@ TEST_F(TickedClock, DrawsOnTheTickAfterEachIntervalWithTheTimeAtItsPlace) {
     const std::pair<int, const char*> shown[] = {{37, "12:34:58"}, {73, "12:35:00"}, {110, "12:35:02"}};
     for (const auto& [n, text] : shown) {
         EXPECT_EQ(After(n).Text, text) << "tick " << n;
-        EXPECT_EQ(After(n).Attributes, std::string(8, char(ClockAttribute))) << "tick " << n;
+        EXPECT_EQ(After(n).Attributes, std::string(8, char(WrittenAttribute))) << "tick " << n;
     }
     for (int n = 1; n <= Ticks; ++n) {
         EXPECT_EQ(After(n).CursorColumn, CursorColumn) << "tick " << n;
@@ -297,7 +297,7 @@ TEST_P(DrawnPlace, ShowsTheTimeThereAndPutsTheCursorBack) {
     for (const Piece& piece : p.Pieces) {
         const uint8_t length = uint8_t(std::string(piece.Text).size());
         EXPECT_EQ(sim.TextAt(piece.Column, piece.Row, length), piece.Text);
-        EXPECT_EQ(Attributes(sim, piece.Column, piece.Row, length), std::string(length, char(ClockAttribute)));
+        EXPECT_EQ(Attributes(sim, piece.Column, piece.Row, length), std::string(length, char(WrittenAttribute)));
     }
     EXPECT_EQ(sim.CursorColumn(), p.CursorColumn);
     EXPECT_EQ(sim.CursorRow(), p.CursorRow);
