@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 
+tools/install-deps.sh
+for p in xvfb x11-apps imagemagick; do
+    dpkg -s "$p" >/dev/null 2>&1 || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$p" >/dev/null
+done
+
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target clock_exe >/dev/null
 
