@@ -15,13 +15,31 @@ constexpr uint16_t ColourTextSegment = 0xB800;
 constexpr uint8_t BlinkBit = 0x80;
 constexpr uint16_t BytesPerCell = 2;
 
-constexpr char CarriageReturn = 0x0D;
-constexpr char LineFeed = 0x0A;
-constexpr char Backspace = 0x08;
-constexpr char Bell = 0x07;
+constexpr uint8_t Bell = 0x07;
+constexpr uint8_t Backspace = 0x08;
+constexpr uint8_t LineFeed = 0x0A;
+constexpr uint8_t CarriageReturn = 0x0D;
+constexpr uint16_t ControlMask = 1 << Bell | 1 << Backspace | 1 << LineFeed | 1 << CarriageReturn;
 
 bool IsTextMode(uint8_t mode) {
     return mode <= LastColourTextMode || mode == MonochromeTextMode;
+}
+
+// Every control is at most 0Dh, so one comparison lets the characters pass.
+bool IsControl(uint8_t c) {
+    return c <= CarriageReturn && (ControlMask >> c & 1) != 0;
+}
+
+uint16_t CellOffset(CursorPlace cursor) {
+    return uint16_t((cursor.Row * Screen.ScreenWidth + cursor.Column) * BytesPerCell);
+}
+
+// A line feed: one row down, or the screen up one line from the bottom row.
+void NextRow(CursorPlace& cursor) {
+    if (cursor.Row == uint8_t(Screen.ScreenHeight - 1))
+        BiosScrollUp(Screen.ScreenAttribute, uint8_t(Screen.ScreenWidth - 1), cursor.Row);
+    else
+        ++cursor.Row;
 }
 
 }  // namespace
@@ -35,6 +53,7 @@ void InitScreen() {
     const uint8_t lastRow = BiosLastTextRow();
     Screen.ScreenHeight = lastRow == 0 ? LinesOfColourTextMode : uint8_t(lastRow + 1);
     Screen.ScreenAttribute = BiosReadAttribute() & uint8_t(~BlinkBit);
+    Screen.Cell = uint16_t(Screen.ScreenAttribute << 8);
 }
 
 uint8_t CursorColumn() {
@@ -54,51 +73,37 @@ void MoveCursor(uint8_t column, uint8_t row) {
 }
 
 void WriteText(const char* text, uint8_t length) {
-    const uint8_t width = Screen.ScreenWidth;
-    const uint8_t lastRow = uint8_t(Screen.ScreenHeight - 1);
-    const uint16_t rowBytes = uint16_t(width * BytesPerCell);
-    const uint16_t cellAttribute = uint16_t(Screen.ScreenAttribute << 8);
     CursorPlace cursor = BiosGetCursor();
-    // Carried along instead of recomputed per character; only meaningful
-    // while the cursor is on the screen, as it is for every cell written.
-    uint16_t offset = uint16_t((cursor.Row * width + cursor.Column) * BytesPerCell);
-    for (const char* end = text + length; text != end; ++text) {
-        const char c = *text;
-        bool lineFeed = false;
-        if (c == CarriageReturn) {
-            offset = uint16_t(offset - cursor.Column * BytesPerCell);
-            cursor.Column = 0;
-        } else if (c == LineFeed) {
-            lineFeed = true;
-        } else if (c == Backspace) {
-            if (cursor.Column != 0) {
-                --cursor.Column;
-                offset = uint16_t(offset - BytesPerCell);
-            }
-        } else if (c == Bell) {
-            BiosBell();
-        } else {
-            FarPokeWord(Screen.TextSegment, offset, uint16_t(cellAttribute | uint8_t(c)));
-            offset = uint16_t(offset + BytesPerCell);
-            if (++cursor.Column >= width) {
-                offset = uint16_t(offset - cursor.Column * BytesPerCell);
+    // Carried along from character to character; worked out afresh only
+    // when the cursor jumps.
+    uint16_t offset = CellOffset(cursor);
+    for (const char* const end = text + length; text != end; ++text) {
+        const uint8_t c = uint8_t(*text);
+        if (IsControl(c)) {
+            if (c == CarriageReturn) {
                 cursor.Column = 0;
-                lineFeed = true;
-            }
-        }
-        if (lineFeed) {
-            if (cursor.Row == lastRow) {
-                BiosScrollUp(Screen.ScreenAttribute, uint8_t(width - 1), lastRow);
+            } else if (c == LineFeed) {
+                NextRow(cursor);
+            } else if (c == Backspace) {
+                if (cursor.Column != 0) --cursor.Column;
             } else {
-                ++cursor.Row;
-                offset = uint16_t(offset + rowBytes);
+                BiosBell();
             }
+            offset = CellOffset(cursor);
+            continue;
+        }
+        FarPokeWord(Screen.TextSegment, offset, uint16_t(Screen.Cell | c));
+        offset = uint16_t(offset + BytesPerCell);
+        if (++cursor.Column >= Screen.ScreenWidth) {
+            cursor.Column = 0;
+            NextRow(cursor);
+            offset = CellOffset(cursor);
         }
     }
     BiosSetCursor(cursor.Column, cursor.Row);
 }
 
 void EndLine() {
-    static const char LineEnd[2] = {CarriageReturn, LineFeed};
+    static const char LineEnd[2] = {char(CarriageReturn), char(LineFeed)};
     WriteText(LineEnd, sizeof LineEnd);
 }

@@ -9,6 +9,7 @@ struct ScreenState {
     uint8_t ScreenWidth;
     uint8_t ScreenHeight;
     uint8_t ScreenAttribute;
+    uint16_t Cell;  // ScreenAttribute in the high byte, ready for a character
 };
 
 extern ScreenState Screen;

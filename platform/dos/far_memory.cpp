@@ -22,10 +22,11 @@ uint16_t FarPeekWord(uint16_t segment, uint16_t offset) {
     return value;
 }
 
+// Far memory is nothing the compiler can see, so no "memory" clobber: our
+// own variables may stay in registers across the write.
 void FarPokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     asm volatile("movw %w0, %%fs\n\t"
                  "movw %w2, %%fs:(%1)"
                  :
-                 : "r"(segment), "r"(uint32_t(offset)), "r"(value)
-                 : "memory");
+                 : "r"(segment), "r"(uint32_t(offset)), "r"(value));
 }
