@@ -9,26 +9,47 @@
 namespace {
 
 constexpr uint8_t LastSeparator = 0x20;
-// Above this, one more decimal digit could leave 32 bits.
-constexpr uint32_t DecimalDigitLimit = uint32_t(1) << 28;
+constexpr uint32_t DigitLimit = uint32_t(1) << 28;
 constexpr uint32_t LargestPositive = 0x7FFFFFFF;
 constexpr uint32_t LargestNegativeMagnitude = 0x80000000;
 
-bool IsDecimalDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The digit's value, or 16 for a byte that is no hexadecimal digit.
-uint8_t HexDigitValue(char c) {
-    if (IsDecimalDigit(c)) return uint8_t(c - '0');
+// The value of a decimal or hexadecimal digit; 16 for any other byte.
+uint8_t DigitValue(char c) {
+    if (c >= '0' && c <= '9') return uint8_t(c - '0');
     const char upper = char(c & ~0x20);
     if (upper >= 'A' && upper <= 'F') return uint8_t(upper - 'A' + 10);
     return 16;
 }
 
-int32_t Fail(uint16_t position) {
-    Clock.ParseCode = position;
-    return 0;
+// Reads a number from the start of the text into value. False when the
+// text cannot be one; `at` is left on the byte to blame either way, which is
+// the length when the number ends the text.
+bool ReadNumber(const ParameterString& text, uint16_t& at, uint32_t& value) {
+    const char* const bytes = text.Bytes;
+    const uint16_t length = text.Length;
+    while (at != length && bytes[at] == ' ') ++at;
+    if (at == length) return false;
+
+    bool negative = false;
+    if (bytes[at] == '+' || bytes[at] == '-') {
+        negative = bytes[at] == '-';
+        if (++at == length) return false;
+    }
+
+    const bool hexadecimal = bytes[at] == '$';
+    if (hexadecimal && ++at == length) return false;
+    const uint8_t base = hexadecimal ? 16 : 10;
+
+    // Below 2^28 one more digit always fits in 32 bits; in hexadecimal, 2^28
+    // or more is exactly when the shift would push a 1 bit out of the top.
+    for (uint8_t digit; at != length && (digit = DigitValue(bytes[at])) < base; ++at) {
+        if (value >= DigitLimit) return false;
+        value = value * base + digit;
+    }
+    // A hexadecimal number is a 32-bit pattern; a decimal one a signed value.
+    if (!hexadecimal && value > (negative ? LargestNegativeMagnitude : LargestPositive)) return false;
+    if (negative) value = 0u - value;  // two's complement: -$80000000 stays $80000000
+    return true;
 }
 
 }  // namespace
@@ -50,36 +71,12 @@ void ParameterText(uint16_t index, ParameterString& text) {
 }
 
 int32_t ParseNumber(const ParameterString& text) {
-    const char* const bytes = text.Bytes;
-    const uint16_t length = text.Length;
-    uint16_t at = 0;  // index of the next byte; its position is at + 1
-    while (at != length && bytes[at] == ' ') ++at;
-    if (at == length) return Fail(uint16_t(at + 1));
-
-    bool negative = false;
-    if (bytes[at] == '+' || bytes[at] == '-') {
-        negative = bytes[at] == '-';
-        if (++at == length) return Fail(uint16_t(at + 1));
-    }
-
+    uint16_t at = 0;
     uint32_t value = 0;
-    if (bytes[at] == '$') {
-        if (++at == length) return Fail(uint16_t(at + 1));
-        for (uint8_t digit; at != length && (digit = HexDigitValue(bytes[at])) < 16; ++at) {
-            if (value >> 28 != 0) return Fail(uint16_t(at + 1));
-            value = value << 4 | digit;
-        }
-        if (negative) value = 0u - value;  // two's complement: -$80000000 stays $80000000
-    } else {
-        for (; at != length && IsDecimalDigit(bytes[at]); ++at) {
-            if (value >= DecimalDigitLimit) return Fail(uint16_t(at + 1));
-            value = value * 10 + uint8_t(bytes[at] - '0');
-        }
-        if (value > (negative ? LargestNegativeMagnitude : LargestPositive)) return Fail(uint16_t(at + 1));
-        if (negative) value = 0u - value;
+    if (!ReadNumber(text, at, value) || at != text.Length) {
+        Clock.ParseCode = uint16_t(at + 1);
+        return 0;
     }
-
-    if (at != length) return Fail(uint16_t(at + 1));
     Clock.ParseCode = 0;
     return int32_t(value);
 }
