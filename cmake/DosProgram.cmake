@@ -21,8 +21,10 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
 #   -freg-struct-return      6736   50  571  (small structs back in EAX, not
 #                                             through a hidden pointer)
 #   -flto                    6400   50  538
+#   -malign-data=abi         -16          (arrays of 32 bytes or more are
+#                                             otherwise aligned to 32)
 # Assembly callers pass no arguments, so -mregparm does not reach them.
-set(DOS_OPTIMISATION_FLAGS -Os -fomit-frame-pointer -mregparm=3 -freg-struct-return -flto
+set(DOS_OPTIMISATION_FLAGS -Os -fomit-frame-pointer -mregparm=3 -freg-struct-return -flto -malign-data=abi
     CACHE STRING "Code generation choices for CLOCK.EXE")
 
 set(DOS_CXX_FLAGS

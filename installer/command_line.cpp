@@ -21,35 +21,33 @@ uint8_t DigitValue(char c) {
     return 16;
 }
 
-// Reads a number from the start of the text into value. False when the
-// text cannot be one; `at` is left on the byte to blame either way, which is
-// the length when the number ends the text.
-bool ReadNumber(const ParameterString& text, uint16_t& at, uint32_t& value) {
-    const char* const bytes = text.Bytes;
-    const uint16_t length = text.Length;
-    while (at != length && bytes[at] == ' ') ++at;
-    if (at == length) return false;
+// Reads a number from the start of the text into value. Gives the byte at
+// which the number ended, or at which it could not go on when ok is false.
+const char* ReadNumber(const char* at, const char* const end, uint32_t& value, bool& ok) {
+    ok = false;
+    while (at != end && *at == ' ') ++at;
+    if (at == end) return at;
 
-    bool negative = false;
-    if (bytes[at] == '+' || bytes[at] == '-') {
-        negative = bytes[at] == '-';
-        if (++at == length) return false;
+    const bool negative = *at == '-';
+    if (negative || *at == '+') {
+        if (++at == end) return at;
     }
 
-    const bool hexadecimal = bytes[at] == '$';
-    if (hexadecimal && ++at == length) return false;
+    const bool hexadecimal = *at == '$';
+    if (hexadecimal && ++at == end) return at;
     const uint8_t base = hexadecimal ? 16 : 10;
 
     // Below 2^28 one more digit always fits in 32 bits; in hexadecimal, 2^28
     // or more is exactly when the shift would push a 1 bit out of the top.
-    for (uint8_t digit; at != length && (digit = DigitValue(bytes[at])) < base; ++at) {
-        if (value >= DigitLimit) return false;
+    for (uint8_t digit; at != end && (digit = DigitValue(*at)) < base; ++at) {
+        if (value >= DigitLimit) return at;
         value = value * base + digit;
     }
     // A hexadecimal number is a 32-bit pattern; a decimal one a signed value.
-    if (!hexadecimal && value > (negative ? LargestNegativeMagnitude : LargestPositive)) return false;
+    if (!hexadecimal && value > (negative ? LargestNegativeMagnitude : LargestPositive)) return at;
     if (negative) value = 0u - value;  // two's complement: -$80000000 stays $80000000
-    return true;
+    ok = true;
+    return at;
 }
 
 }  // namespace
@@ -71,10 +69,12 @@ void ParameterText(uint16_t index, ParameterString& text) {
 }
 
 int32_t ParseNumber(const ParameterString& text) {
-    uint16_t at = 0;
+    const char* const end = text.Bytes + text.Length;
     uint32_t value = 0;
-    if (!ReadNumber(text, at, value) || at != text.Length) {
-        Clock.ParseCode = uint16_t(at + 1);
+    bool ok;
+    const char* const stop = ReadNumber(text.Bytes, end, value, ok);
+    if (!ok || stop != end) {
+        Clock.ParseCode = uint16_t(stop - text.Bytes + 1);
         return 0;
     }
     Clock.ParseCode = 0;
