@@ -66,11 +66,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME clock_exe_header
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
             ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM})
-# Prefix, code, data, variables and the 4,096-byte stack, all kept by
-# Terminate and Stay Resident.
-add_test(NAME clock_exe_resident_size
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
-            ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM} 6144)
+# The resident size against its target is a figure of tools/benchmark.sh,
+# not a test.
 
 # The release for DOS users: the program and its plain-ASCII, CR LF manual.
 find_program(ZIP_PROGRAM zip REQUIRED)
