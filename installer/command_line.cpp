@@ -21,33 +21,30 @@ uint8_t DigitValue(char c) {
     return 16;
 }
 
-// Reads a number from the start of the text into value. Gives the byte at
-// which the number ended, or at which it could not go on when ok is false.
-const char* ReadNumber(const char* at, const char* const end, uint32_t& value, bool& ok) {
-    ok = false;
+// Reads a number from the start of the text into value, leaving `at` on the
+// byte after it, or on the byte at which it could not go on when it gives
+// false.
+bool ReadNumber(const char*& at, const char* const end, uint32_t& value) {
     while (at != end && *at == ' ') ++at;
-    if (at == end) return at;
+    if (at == end) return false;
 
     const bool negative = *at == '-';
-    if (negative || *at == '+') {
-        if (++at == end) return at;
-    }
+    if ((negative || *at == '+') && ++at == end) return false;
 
     const bool hexadecimal = *at == '$';
-    if (hexadecimal && ++at == end) return at;
+    if (hexadecimal && ++at == end) return false;
     const uint8_t base = hexadecimal ? 16 : 10;
 
     // Below 2^28 one more digit always fits in 32 bits; in hexadecimal, 2^28
     // or more is exactly when the shift would push a 1 bit out of the top.
     for (uint8_t digit; at != end && (digit = DigitValue(*at)) < base; ++at) {
-        if (value >= DigitLimit) return at;
+        if (value >= DigitLimit) return false;
         value = value * base + digit;
     }
     // A hexadecimal number is a 32-bit pattern; a decimal one a signed value.
-    if (!hexadecimal && value > (negative ? LargestNegativeMagnitude : LargestPositive)) return at;
+    if (!hexadecimal && value > (negative ? LargestNegativeMagnitude : LargestPositive)) return false;
     if (negative) value = 0u - value;  // two's complement: -$80000000 stays $80000000
-    ok = true;
-    return at;
+    return true;
 }
 
 }  // namespace
@@ -70,11 +67,10 @@ void ParameterText(uint16_t index, ParameterString& text) {
 
 int32_t ParseNumber(const ParameterString& text) {
     const char* const end = text.Bytes + text.Length;
+    const char* at = text.Bytes;
     uint32_t value = 0;
-    bool ok;
-    const char* const stop = ReadNumber(text.Bytes, end, value, ok);
-    if (!ok || stop != end) {
-        Clock.ParseCode = uint16_t(stop - text.Bytes + 1);
+    if (!ReadNumber(at, end, value) || at != end) {
+        Clock.ParseCode = uint16_t(at - text.Bytes + 1);
         return 0;
     }
     Clock.ParseCode = 0;
