@@ -16,3 +16,14 @@ SimPc& CurrentPc() {
 void SetCurrentPc(SimPc* pc) {
     Current = pc;
 }
+
+SimRegisters CallInterrupt(uint8_t vector, SimRegisters r) {
+    CurrentPc().Interrupt(vector, r);
+    return r;
+}
+
+SimRegisters RegistersWithAx(uint16_t ax) {
+    SimRegisters r;
+    r.SetAx(ax);
+    return r;
+}

@@ -9,51 +9,44 @@ namespace {
 constexpr uint8_t VideoInterrupt = 0x10;
 
 SimRegisters Call(SimRegisters r) {
-    CurrentPc().Interrupt(VideoInterrupt, r);
-    return r;
-}
-
-SimRegisters WithAx(uint16_t ax) {
-    SimRegisters r;
-    r.SetAx(ax);
-    return r;
+    return CallInterrupt(VideoInterrupt, r);
 }
 
 }  // namespace
 
 VideoModeInfo BiosGetVideoMode() {
-    const SimRegisters r = Call(WithAx(0x0F00));
+    const SimRegisters r = Call(RegistersWithAx(0x0F00));
     return {r.Al(), r.Ah()};
 }
 
 void BiosSetVideoMode(uint8_t mode) {
-    Call(WithAx(mode));
+    Call(RegistersWithAx(mode));
 }
 
 uint8_t BiosLastTextRow() {
     // DL stays 0 when the BIOS does not know the function.
-    SimRegisters r = WithAx(0x1130);
+    SimRegisters r = RegistersWithAx(0x1130);
     r.SetDx(0);
     return Call(r).Dl();
 }
 
 CursorPlace BiosGetCursor() {
-    const SimRegisters r = Call(WithAx(0x0300));
+    const SimRegisters r = Call(RegistersWithAx(0x0300));
     return {r.Dl(), r.Dh()};
 }
 
 void BiosSetCursor(uint8_t column, uint8_t row) {
-    SimRegisters r = WithAx(0x0200);
+    SimRegisters r = RegistersWithAx(0x0200);
     r.SetDx(uint16_t(row << 8 | column));
     Call(r);
 }
 
 uint8_t BiosReadAttribute() {
-    return Call(WithAx(0x0800)).Ah();
+    return Call(RegistersWithAx(0x0800)).Ah();
 }
 
 void BiosScrollUp(uint8_t attribute, uint8_t lastColumn, uint8_t lastRow) {
-    SimRegisters r = WithAx(0x0601);
+    SimRegisters r = RegistersWithAx(0x0601);
     r.SetBx(uint16_t(attribute << 8));
     r.SetCx(0);
     r.SetDx(uint16_t(lastRow << 8 | lastColumn));
@@ -61,5 +54,5 @@ void BiosScrollUp(uint8_t attribute, uint8_t lastColumn, uint8_t lastRow) {
 }
 
 void BiosBell() {
-    Call(WithAx(0x0E07));
+    Call(RegistersWithAx(0x0E07));
 }
