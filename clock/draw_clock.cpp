@@ -6,7 +6,7 @@
 namespace {
 
 // Hours, minutes and seconds never reach 100, so two digits are all there is.
-void WriteTwoDigits(uint16_t value, bool colonAfter) {
+void WriteTwoDigits(uint8_t value, bool colonAfter) {
     const char piece[3] = {char('0' + value / 10), char('0' + value % 10), ':'};
     WriteText(piece, colonAfter ? 3 : 2);
 }
@@ -17,8 +17,8 @@ void DrawClock() {
     Clock.SavedColumn = CursorColumn();
     Clock.SavedRow = CursorRow();
     MoveCursor(Clock.ClockColumn, Clock.ClockRow);
-    WriteTwoDigits(Clock.Hours, true);
-    WriteTwoDigits(Clock.Minutes, true);
-    WriteTwoDigits(Clock.Seconds, false);
+    WriteTwoDigits(uint8_t(Clock.Hours), true);
+    WriteTwoDigits(uint8_t(Clock.Minutes), true);
+    WriteTwoDigits(uint8_t(Clock.Seconds), false);
     MoveCursor(Clock.SavedColumn, Clock.SavedRow);
 }

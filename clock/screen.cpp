@@ -30,7 +30,8 @@ bool IsControl(uint8_t c) {
     return c <= CarriageReturn && (ControlMask >> c & 1) != 0;
 }
 
-uint16_t CellOffset(CursorPlace cursor) {
+// Out of line: inlined at its two places it takes more bytes than two calls.
+__attribute__((noinline)) uint16_t CellOffset(CursorPlace cursor) {
     return uint16_t((cursor.Row * Screen.ScreenWidth + cursor.Column) * BytesPerCell);
 }
 
