@@ -45,20 +45,23 @@ def main():
     check(relocations == 0, f'{relocations} relocations, none expected')
     check(relocation_table <= header_bytes, f'relocation table offset {relocation_table:#x} outside the {header_bytes}-byte header')
     check(image_bytes == sym['__image_end'], f'load image {image_bytes} bytes in the file, linker placed {sym["__image_end"]}')
-    check(image_bytes % 16 == 0, f'load image {image_bytes} bytes, not whole paragraphs')
     check(min_extra == max_extra, f'minimum extra allocation {min_extra} != maximum {max_extra}: DOS gives the maximum, all of it kept')
-    extra_bytes = sym['__stack_end'] - sym['__image_end']
+    # DOS gives the load image whole paragraphs and the extra allocation after them.
+    image_paragraph_end = (image_bytes + 15) // 16 * 16
+    extra_bytes = sym['__stack_end'] - image_paragraph_end
     check(min_extra * 16 == extra_bytes, f'extra allocation {min_extra * 16} bytes, variables and stack need {extra_bytes}')
-    check(sym['__stack_end'] - sym['__bss_end'] == STACK_BYTES, f'stack {sym["__stack_end"] - sym["__bss_end"]} bytes, not {STACK_BYTES}')
-    check(sym['__bss_start'] == sym['__image_end'], 'variables do not start right after the load image')
+    stack_bytes = sym['__stack_end'] - sym['__stack_start']
+    check(stack_bytes == STACK_BYTES, f'stack {stack_bytes} bytes, not {STACK_BYTES}')
+    check(sym['__stack_start'] - sym['__bss_end'] < 16, 'more than the padding to a paragraph between the variables and the stack')
+    check(0 <= sym['__bss_start'] - sym['__image_end'] < 4, 'variables do not start right after the load image')
     check(ss == 0 and sp == sym['__stack_end'], f'SS:SP {ss:04x}:{sp:04x}, stack top is 0000:{sym["__stack_end"]:04x}')
-    check(sp == image_bytes + min_extra * 16, 'the stack does not end the block: it is not last')
+    check(sp == image_paragraph_end + min_extra * 16, 'the stack does not end the block: it is not last')
     check(cs == 0 and ip == sym['_start'], f'CS:IP {cs:04x}:{ip:04x}, entry is 0000:{sym["_start"]:04x}')
     check(sym['__stack_end'] <= 0x10000, 'the segment is larger than 64 KiB')
 
-    resident = PREFIX_BYTES + image_bytes + min_extra * 16
+    resident = PREFIX_BYTES + image_paragraph_end + min_extra * 16
     print(f'file {len(data)} bytes, load image {image_bytes}, extra {min_extra * 16} '
-          f'(variables {sym["__bss_end"] - sym["__bss_start"]}, stack {STACK_BYTES}), resident {resident}')
+          f'(variables {sym["__bss_end"] - sym["__bss_start"]}, stack {stack_bytes}), resident {resident}')
     if resident_limit is not None:
         check(resident <= resident_limit, f'resident {resident} bytes, over the limit of {resident_limit} by {resident - resident_limit}')
     for failure in failures:

@@ -1,16 +1,20 @@
 /* CLOCK.EXE: an MZ header written by this script, then one segment that
  * holds everything, addressed from offset 0 (CS = DS = SS at run time):
  *
- *   offset 0         +-----------------------------+  <- load image
+ *   offset 0         +------------------------------+  <- load image
  *                    | start-up, code, rodata, data |     (stored in the file)
- *   __image_end      +-----------------------------+  <- paragraph aligned
- *                    | variables, zeroed at start   |     extra allocation,
- *   __bss_end        +-----------------------------+     not stored:
- *                    | TimerTick's stack  (2 KiB)   |     min = max = these
- *   __tick_stack_top +-----------------------------+     paragraphs exactly
+ *   __image_end      +------------------------------+
+ *                    | variables, zeroed at start   |  <- extra allocation,
+ *   __bss_end        +------------------------------+     not stored:
+ *                    | up to a paragraph boundary   |     min = max = these
+ *   __stack_start    +------------------------------+     paragraphs exactly
+ *                    | TimerTick's stack  (2 KiB)   |
+ *   __tick_stack_top +------------------------------+
  *                    | installer's stack  (2 KiB)   |
- *   __stack_end      +-----------------------------+  <- SS:SP in the header
+ *   __stack_end      +------------------------------+  <- SS:SP in the header
  *
+ * DOS gives the load image whole paragraphs; the variables begin in the
+ * rest of its last one, since start-up zeroes them whatever DOS left there.
  * The two stacks never overlap: a tick taken while the installer still runs
  * (after Set Vector, before Terminate and Stay Resident) lands below the
  * installer's stack, however deep the installer is at that moment.
@@ -53,8 +57,6 @@ SECTIONS
         __init_array_start = .;
         *(.init_array .init_array.* .ctors .ctors.*)
         __init_array_end = .;
-        /* Inside the section, so the padding is written to the file. */
-        . = ALIGN(16);
         __image_end = .;
     }
 
@@ -62,12 +64,12 @@ SECTIONS
     {
         __bss_start = .;
         *(.bss .bss.* COMMON)
-        . = ALIGN(16);
         __bss_end = .;
     }
 
-    .stack __bss_end (NOLOAD) :
+    .stack ALIGN(__bss_end, 16) (NOLOAD) :
     {
+        __stack_start = .;
         . += TickStackBytes;
         __tick_stack_top = .;
         . += StackBytes - TickStackBytes;
@@ -79,7 +81,7 @@ SECTIONS
 }
 
 __file_bytes = HeaderBytes + __image_end;
-__extra_paragraphs = (__stack_end - __image_end) / 16;
+__extra_paragraphs = (__stack_end - ALIGN(__image_end, 16)) / 16;
 __bss_bytes = __bss_end - __bss_start;
 
 ASSERT(__init_array_end == __init_array_start, "static constructors would never run: there is no C++ run-time")
