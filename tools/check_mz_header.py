@@ -11,6 +11,8 @@ import struct
 import subprocess
 import sys
 
+from mz_resident import resident_bytes
+
 PREFIX_BYTES = 256
 STACK_BYTES = 4096
 
@@ -59,7 +61,8 @@ def main():
     check(cs == 0 and ip == sym['_start'], f'CS:IP {cs:04x}:{ip:04x}, entry is 0000:{sym["_start"]:04x}')
     check(sym['__stack_end'] <= 0x10000, 'the segment is larger than 64 KiB')
 
-    resident = PREFIX_BYTES + image_paragraph_end + min_extra * 16
+    resident = resident_bytes(data)
+    check(resident == PREFIX_BYTES + sym['__stack_end'], f'resident {resident} bytes, the link ends the block at {PREFIX_BYTES + sym["__stack_end"]}')
     print(f'file {len(data)} bytes, load image {image_bytes}, extra {min_extra * 16} '
           f'(variables {sym["__bss_end"] - sym["__bss_start"]}, stack {stack_bytes}), resident {resident}')
     if resident_limit is not None:

@@ -8,9 +8,10 @@ and CLOCK.TXT in plain ASCII with every line ended by CR LF (a bare LF shows
 as one endless line in DOS editors), stating the resident size that the
 header of that CLOCK.EXE gives.
 """
-import struct
 import sys
 import zipfile
+
+from mz_resident import resident_bytes
 
 
 def main():
@@ -30,8 +31,7 @@ def main():
             lines = text.split(b'\r\n')
             if lines[-1] != b'' or any(b'\r' in line or b'\n' in line for line in lines):
                 failures.append('CLOCK.TXT has a line not ended by CR LF')
-            _signature, last_page, pages, _relocations, header_paragraphs, min_extra = struct.unpack_from('<2s5H', exe)
-            resident = 256 + (pages - 1) * 512 + (last_page or 512) - header_paragraphs * 16 + min_extra * 16
+            resident = resident_bytes(exe)
             if f'{resident:,} bytes'.encode() not in text:
                 failures.append(f'CLOCK.TXT does not state the resident size, {resident:,} bytes')
     for failure in failures:

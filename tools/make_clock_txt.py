@@ -7,16 +7,9 @@ Fills in the resident size from CLOCK.EXE's header (prefix + load image +
 extra allocation, which Terminate and Stay Resident keeps whole) and turns
 the LF line ends of the source into the CR LF that DOS editors expect.
 """
-import struct
 import sys
 
-PREFIX_BYTES = 256
-
-
-def resident_bytes(exe):
-    _signature, last_page, pages, _relocations, header_paragraphs, min_extra = struct.unpack_from('<2s5H', exe)
-    file_bytes = (pages - 1) * 512 + (last_page or 512)
-    return PREFIX_BYTES + file_bytes - header_paragraphs * 16 + min_extra * 16
+from mz_resident import resident_bytes
 
 
 def main():
