@@ -32,13 +32,18 @@ extern "C" void TimerTick() {
         Clock.SecondsSinceSync = 0;
     }
 
-    if (Clock.TickCount == TicksToSecond1) CountSecond();
-    if (Clock.TickCount == TicksToSecond2) CountSecond();
-    if (Clock.TickCount == TicksToSecond3) CountSecond();
-    if (Clock.TickCount == TicksToSecond4) CountSecond();
-    if (Clock.TickCount == TicksPerFiveSeconds) {
+    // The five tick counts that end a second differ, so at most one holds.
+    switch (Clock.TickCount) {
+    case TicksToSecond1:
+    case TicksToSecond2:
+    case TicksToSecond3:
+    case TicksToSecond4:
+        CountSecond();
+        break;
+    case TicksPerFiveSeconds:
         CountSecond();
         Clock.TickCount = 0;
+        break;
     }
 
     if (Clock.Seconds == SecondsPerMinute) {
