@@ -16,12 +16,12 @@
 // Private stack (our segment), below TickStack's offset:
 //
 //     -4 ... -32   pushal: EAX ECX EDX EBX ESP EBP ESI EDI
-//    -34 ... -38   DS ES FS
-//    -42           return offset of calll TimerTick (4 bytes)
+//    -34 ... -40   DS ES FS GS
+//    -44           return offset of calll TimerTick (4 bytes)
 //
-// Saved are the registers that our code can change: the general registers
-// (compiled code and the video BIOS), DS and ES (loaded here), FS (the far
-// memory helpers). GS is written by nothing we run.
+// Saved are the general registers (compiled code and the video BIOS), DS
+// and ES (loaded here), FS (the far memory helpers) and GS, which nothing of
+// ours writes but a video BIOS called from the drawing might.
 //
 // The private stack is in use only until popal, before the chained call, so
 // a tick taken inside OldTimerHandler after its acknowledgement finds the
@@ -39,10 +39,12 @@ TimerEntry:
     pushw   %ds
     pushw   %es
     pushw   %fs
+    pushw   %gs
     cld
     movw    %cs:TickStack + 4, %ds
     movw    %cs:TickStack + 4, %es
     calll   TimerTick
+    popw    %gs
     popw    %fs
     popw    %es
     popw    %ds
