@@ -39,3 +39,32 @@ target_compile_options(clock_benchmark PRIVATE -Wall -Wextra)
 if(TARGET clock_exe)
     add_dependencies(clock_benchmark clock_exe)
 endif()
+
+# Long runs on the real binary: over a million ticks each, some tens of
+# seconds.
+add_executable(clock_emu_long_tests
+    ${CMAKE_SOURCE_DIR}/tests/emu/long_run_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/run_support.cpp
+)
+target_compile_definitions(clock_emu_long_tests PRIVATE CLOCK_EXE_PATH="${CLOCK_EXE}")
+target_link_libraries(clock_emu_long_tests PRIVATE clock_emu_harness GTest::gtest_main)
+target_compile_options(clock_emu_long_tests PRIVATE -Wall -Wextra)
+if(TARGET clock_exe)
+    add_dependencies(clock_emu_long_tests clock_exe)
+endif()
+gtest_discover_tests(clock_emu_long_tests PROPERTIES LABELS emu TIMEOUT 300)
+
+# Generated command tails in bulk; CLOCK_BULK_TAILS in the environment sets
+# how many, for a big round outside CI.
+add_executable(clock_emu_bulk_tests
+    ${CMAKE_SOURCE_DIR}/tests/emu/bulk_command_tail_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/run_support.cpp
+)
+target_compile_definitions(clock_emu_bulk_tests PRIVATE CLOCK_EXE_PATH="${CLOCK_EXE}")
+target_link_libraries(clock_emu_bulk_tests PRIVATE clock_emu_harness GTest::gtest_main)
+target_compile_options(clock_emu_bulk_tests PRIVATE -Wall -Wextra)
+if(TARGET clock_exe)
+    add_dependencies(clock_emu_bulk_tests clock_exe)
+endif()
+gtest_discover_tests(clock_emu_bulk_tests PROPERTIES LABELS emu)

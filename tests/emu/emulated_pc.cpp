@@ -93,9 +93,45 @@ EmulatedPc::EmulatedPc(VideoAdapter adapter) : sim_(adapter) {
     Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnTextWrite), this, TextMemoryBegin,
                       TextMemoryEnd - 1),
           "hook text memory");
+    AddInstructionHooks();
+}
+
+void EmulatedPc::AddInstructionHooks() {
+    uc_hook hook;
     Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnMemoryAccess),
                       this, 0, SimPc::MemoryBytes - 1),
           "hook memory");
+    instructionHooks_.push_back(hook);
+    for (const ByteRange& image : images_) {
+        Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnOurCode), this, image.Begin,
+                          image.End - 1),
+              "hook image");
+        instructionHooks_.push_back(hook);
+    }
+}
+
+void EmulatedPc::WatchEveryInstruction(bool on) {
+    if (on == watchEveryInstruction_) return;
+    watchEveryInstruction_ = on;
+    if (on) {
+        AddInstructionHooks();
+        return;
+    }
+    for (uc_hook hook : instructionHooks_) Check(uc_hook_del(uc_, hook), "remove hook");
+    instructionHooks_.clear();
+    inOurCode_ = false;
+}
+
+void EmulatedPc::WatchEntry(uint16_t segment, uint16_t offset) {
+    const uint64_t linear = uint64_t(segment) * 16 + offset;
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnWatchedEntry), this, linear, linear),
+          "hook watched entry");
+}
+
+void EmulatedPc::OnWatchedEntry(uc_struct*, uint64_t address, uint32_t, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    pc.trace_.push_back({TraceEvent::Kind::WatchedEntry, uint32_t(address), 0, 0});
 }
 
 EmulatedPc::~EmulatedPc() {
@@ -103,11 +139,16 @@ EmulatedPc::~EmulatedPc() {
 }
 
 ByteRange EmulatedPc::Block() const {
-    return {uint32_t(PrefixSegment) * 16, (uint32_t(PrefixSegment) + blockParagraphs_) * 16};
+    return {uint32_t(prefixSegment_) * 16, (uint32_t(prefixSegment_) + blockParagraphs_) * 16};
 }
 
-bool EmulatedPc::Load(const MzExecutable& exe, const std::string& commandTail, std::string* why, bool dirtyEntry) {
-    const uint32_t available = FreeMemoryEnd - PrefixSegment;
+bool EmulatedPc::Load(const MzExecutable& exe, const std::string& commandTail, std::string* why, bool dirtyEntry,
+                      uint16_t prefixSegment) {
+    if (prefixSegment >= FreeMemoryEnd) {
+        if (why) *why = "prefix segment past the free memory";
+        return false;
+    }
+    const uint32_t available = FreeMemoryEnd - prefixSegment;
     const uint32_t needed = 0x10u + exe.ImageParagraphs() + exe.MinExtraParagraphs;
     const uint32_t wanted = 0x10u + exe.ImageParagraphs() + exe.MaxExtraParagraphs;
     if (needed > available) {
@@ -119,12 +160,13 @@ bool EmulatedPc::Load(const MzExecutable& exe, const std::string& commandTail, s
         return false;
     }
     // DOS gives the maximum when it can, and clears nothing.
+    prefixSegment_ = prefixSegment;
     blockParagraphs_ = uint16_t(std::min(wanted, available));
     std::mt19937 garbage(0xC10C);
     for (uint32_t a = Block().Begin; a < Block().End; ++a) sim_.SetByte(a, uint8_t(garbage()));
 
-    sim_.BuildPrefix(PrefixSegment, commandTail, blockParagraphs_);
-    const uint32_t prefix = uint32_t(PrefixSegment) * 16;
+    sim_.BuildPrefix(prefixSegment_, commandTail, blockParagraphs_);
+    const uint32_t prefix = uint32_t(prefixSegment_) * 16;
     if (sim_.Word(prefix + 0x2C) == 0) sim_.SetWord(prefix + 0x2C, EnvironmentSegment);
     static const char environment[] = "COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0\0\1\0C:\\CLOCK.EXE";
     std::memcpy(sim_.Memory() + uint32_t(sim_.Word(prefix + 0x2C)) * 16, environment, sizeof environment);
@@ -138,7 +180,7 @@ bool EmulatedPc::Load(const MzExecutable& exe, const std::string& commandTail, s
     entry_.Eax = 0;
     entry_.Ebx = 0;
     entry_.Ecx = 0x00FF;
-    entry_.Edx = PrefixSegment;
+    entry_.Edx = prefixSegment_;
     entry_.Esi = exe.InitialIp;
     entry_.Edi = exe.InitialSp;
     entry_.Ebp = 0x091C;
@@ -146,7 +188,7 @@ bool EmulatedPc::Load(const MzExecutable& exe, const std::string& commandTail, s
     entry_.Eip = exe.InitialIp;
     entry_.Ss = uint16_t(LoadSegment() + exe.InitialSs);
     entry_.Esp = exe.InitialSp;
-    entry_.Ds = entry_.Es = PrefixSegment;
+    entry_.Ds = entry_.Es = prefixSegment_;
     entry_.Eflags = 0x7202;
     if (dirtyEntry) {
         for (uint32_t* r : {&entry_.Eax, &entry_.Ebx, &entry_.Ecx, &entry_.Edx, &entry_.Esi, &entry_.Edi,
@@ -157,10 +199,19 @@ bool EmulatedPc::Load(const MzExecutable& exe, const std::string& commandTail, s
         entry_.Eflags |= FlagDirection;
     }
 
-    uc_hook hook;
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnOurCode), this, image_.Begin,
-                      image_.End - 1),
-          "hook image");
+    const bool known = std::any_of(images_.begin(), images_.end(), [&](const ByteRange& r) {
+        return r.Begin == image_.Begin && r.End == image_.End;
+    });
+    if (!known) {
+        images_.push_back(image_);
+        if (watchEveryInstruction_) {
+            uc_hook hook;
+            Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnOurCode), this, image_.Begin,
+                              image_.End - 1),
+                  "hook image");
+            instructionHooks_.push_back(hook);
+        }
+    }
     return true;
 }
 
@@ -224,9 +275,11 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instruc
     // wrote there show.
     const uint32_t stackTop = interrupted.StackLinear();
     const bool foreignStack = stackTop <= Block().Begin || stackTop > Block().End;
-    const uint32_t filled = foreignStack ? std::min<uint32_t>(InterruptedStackBytes, interrupted.Sp()) : 0;
+    const uint32_t filled =
+        foreignStack && diffMemory_ ? std::min<uint32_t>(InterruptedStackBytes, interrupted.Sp()) : 0;
     std::memset(sim_.Memory() + stackTop - filled, StackPattern, filled);
-    const std::vector<uint8_t> before(sim_.Memory(), sim_.Memory() + SimPc::MemoryBytes);
+    std::vector<uint8_t> before;
+    if (diffMemory_) before.assign(sim_.Memory(), sim_.Memory() + SimPc::MemoryBytes);
 
     CpuState entered = interrupted;
     uint16_t sp = interrupted.Sp();
@@ -262,6 +315,7 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instruc
                        Hex(report.After.Cs, 4) + ":" + Hex(report.After.Eip, 4) + ")";
     report.Returned = report.Fault.empty();
 
+    if (!diffMemory_) return report;
     const uint8_t* now = sim_.Memory();
     for (uint32_t a = 0; a < SimPc::MemoryBytes; ++a) {
         if (now[a] == before[a]) continue;
@@ -396,7 +450,9 @@ void EmulatedPc::OnInterrupt(uc_struct* uc, uint32_t vector, void* self) {
 
     if (vector != 0x21) return;
     const uint8_t ah = uint8_t(function >> 8);
-    if (pc.sim_.End().How != ProgramEnd::Kind::StillRunning || ah == 0x4C || ah == 0x31) {
+    // The simulated DOS keeps the end of an earlier program, so only this
+    // call's function tells whether this one ended.
+    if (ah == 0x4C || ah == 0x31) {
         pc.programEnded_ = true;
         uc_emu_stop(uc);
     } else if (ah == 0x25 && uint8_t(function) == 0x08 && pc.tickAtSetVector_) {

@@ -26,9 +26,9 @@ std::string DescribeDifference(const CpuState& expected, const CpuState& actual)
 
 // What happened on the CPU, in order, while the program or a tick ran.
 struct TraceEvent {
-    enum class Kind { TextWrite, VideoCall, DosCall, OldHandlerEntry, Acknowledgement };
+    enum class Kind { TextWrite, VideoCall, DosCall, OldHandlerEntry, Acknowledgement, WatchedEntry };
     Kind What;
-    uint32_t Address = 0;  // linear address of a text write
+    uint32_t Address = 0;  // linear address of a text write or of a watched entry
     uint32_t Value = 0;    // AX of a call, the bytes of a write
     int Size = 0;          // bytes of a write
 };
@@ -85,10 +85,12 @@ public:
 
     // Loads the program the way DOS does, with this command tail (as typed
     // after the name, leading space included). With dirtyEntry the registers
-    // DOS leaves undefined hold garbage: high halves, FS, GS, DF.
+    // DOS leaves undefined hold garbage: high halves, FS, GS, DF. A second
+    // program can be loaded at a higher prefix segment once the first has
+    // stayed resident below it; the accessors below describe the latest.
     bool Load(const MzExecutable& exe, const std::string& commandTail, std::string* why,
-              bool dirtyEntry = false);
-    uint16_t LoadSegment() const { return uint16_t(PrefixSegment + 0x10); }
+              bool dirtyEntry = false, uint16_t prefixSegment = PrefixSegment);
+    uint16_t LoadSegment() const { return uint16_t(prefixSegment_ + 0x10); }
     uint16_t BlockParagraphs() const { return blockParagraphs_; }
     ByteRange Block() const;
     ByteRange Image() const { return image_; }
@@ -108,6 +110,17 @@ public:
     // set, DS and ES arbitrary.
     static CpuState ArbitraryProgram(uint32_t seed);
 
+    // Per-instruction hooks (instruction count, lowest SP, the segment-limit
+    // check) cost most of a tick's time; long runs switch them off and keep
+    // the registers, the trace and the end of every tick.
+    void WatchEveryInstruction(bool on);
+    // Off: DeliverTick neither fills the stack below SP nor compares memory,
+    // so Changed stays empty and StackBytesWritten 0.
+    void DiffMemory(bool on) { diffMemory_ = on; }
+    // Every time execution reaches this address a WatchedEntry event with
+    // its linear address joins the trace.
+    void WatchEntry(uint16_t segment, uint16_t offset);
+
     CpuState ReadState() const;
     void WriteState(const CpuState& state);
 
@@ -118,6 +131,8 @@ private:
     static void OnOldHandlerEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnTextWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
     static void OnMemoryAccess(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+    static void OnWatchedEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+    void AddInstructionHooks();
     void NoteStack();
     void Stop(std::string fault);
 
@@ -125,8 +140,13 @@ private:
     uc_struct* uc_ = nullptr;
     CpuState entry_;
     ByteRange image_{0, 0};
+    uint16_t prefixSegment_ = PrefixSegment;
     uint16_t blockParagraphs_ = 0;
     bool tickAtSetVector_ = false;
+    bool diffMemory_ = true;
+    bool watchEveryInstruction_ = true;
+    std::vector<ByteRange> images_;            // of every program loaded
+    std::vector<size_t> instructionHooks_;     // uc_hook handles, while on
 
     // What the hooks collect during one run or tick.
     std::vector<TraceEvent> trace_;
