@@ -12,9 +12,9 @@ set(DOS_PLATFORM_SOURCES
 )
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
 
-# Measured on this program, each option added to the ones before it
-# (resident bytes; instructions of ours on the worst tick without drawing,
-# on a drawing tick; on an emulated CPU):
+# Measured on an early version of this program, each option added to the
+# ones before it (resident bytes; instructions of ours on the worst tick
+# without drawing, on a drawing tick; on an emulated CPU):
 #   -Os                      7216   53  772
 #   -fomit-frame-pointer     7056   50  687
 #   -mregparm=3              6832   50  604
@@ -23,8 +23,10 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
 #   -flto                    6400   50  538
 #   -malign-data=abi         -16          (arrays of 32 bytes or more are
 #                                             otherwise aligned to 32)
+# and on the later one: -Oz for -Os, 12 bytes less code, 2 instructions more
+# on a drawing tick.
 # Assembly callers pass no arguments, so -mregparm does not reach them.
-set(DOS_OPTIMISATION_FLAGS -Os -fomit-frame-pointer -mregparm=3 -freg-struct-return -flto -malign-data=abi
+set(DOS_OPTIMISATION_FLAGS -Oz -fomit-frame-pointer -mregparm=3 -freg-struct-return -flto -malign-data=abi
     CACHE STRING "Code generation choices for CLOCK.EXE")
 
 set(DOS_CXX_FLAGS
