@@ -8,8 +8,10 @@
  *   __bss_end        +------------------------------+     not stored:
  *                    | up to a paragraph boundary   |     min = max = these
  *   __stack_start    +------------------------------+     paragraphs exactly
- *                    | TimerTick's stack  (2 KiB)   |
- *   __tick_stack_top +------------------------------+
+ *                    | TimerTick's stack            |
+ *   __tick_stack_top +------------------------------+  = InterruptedStack
+ *                    | interrupted ESP, SS (6 bytes)|
+ *                    +------------------------------+  2 KiB from the start
  *                    | installer's stack  (2 KiB)   |
  *   __stack_end      +------------------------------+  <- SS:SP in the header
  *
@@ -70,8 +72,10 @@ SECTIONS
     .stack ALIGN(__bss_end, 16) (NOLOAD) :
     {
         __stack_start = .;
-        . += TickStackBytes;
+        . += TickStackBytes - 6;
         __tick_stack_top = .;
+        InterruptedStack = .;
+        . += 6;
         . += StackBytes - TickStackBytes;
         __installer_stack_top = .;
         __stack_end = .;

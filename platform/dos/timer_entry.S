@@ -23,6 +23,8 @@
 // and ES (loaded here), FS (the far memory helpers) and GS, which nothing of
 // ours writes but a video BIOS called from the drawing might.
 //
+// The interrupted program's ESP and SS are kept in InterruptedStack, the
+// six bytes just above the private stack (the linker script places both).
 // The private stack is in use only until popal, before the chained call, so
 // a tick taken inside OldTimerHandler after its acknowledgement finds the
 // stack and InterruptedStack free again.
@@ -63,12 +65,6 @@ TimerEntry:
 // segment, which is also the one that DS and ES need.
 TickStack:
     .long   __tick_stack_top
-    .word   0
-
-    .bss
-    .balign 2
-InterruptedStack:
-    .long   0
     .word   0
 
     .section .note.GNU-stack, "", @progbits
