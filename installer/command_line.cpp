@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint8_t LastSeparator = 0x20;
 constexpr uint32_t DigitLimit = uint32_t(1) << 28;
+// -2^31 is in range, +2^31 is not: the negative side reaches one further.
 constexpr uint32_t LargestPositive = 0x7FFFFFFF;
-constexpr uint32_t LargestNegativeMagnitude = 0x80000000;
 
 // The value of a decimal or hexadecimal digit; 16 for any other byte.
 uint8_t DigitValue(char c) {
@@ -42,7 +42,7 @@ bool ReadNumber(const char*& at, const char* const end, uint32_t& value) {
         value = value * base + digit;
     }
     // A hexadecimal number is a 32-bit pattern; a decimal one a signed value.
-    if (!hexadecimal && value > (negative ? LargestNegativeMagnitude : LargestPositive)) return false;
+    if (!hexadecimal && value > LargestPositive + negative) return false;
     if (negative) value = 0u - value;  // two's complement: -$80000000 stays $80000000
     return true;
 }

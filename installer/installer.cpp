@@ -40,6 +40,7 @@ uint16_t StoreParameter(const ParameterRule& rule, int32_t value) {
 }
 
 [[noreturn]] void Reject(const Message& message) {
+    WriteText(MessageStart, MessageStartLength);
     WriteText(message.Text, message.Length);
     EndLine();
     DosTerminate(ExitCodeRejected);

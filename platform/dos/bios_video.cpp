@@ -23,8 +23,9 @@ VideoModeInfo BiosGetVideoMode() {
 void BiosSetVideoMode(uint8_t mode) {
     // Run once at start-up; a mode set is where old BIOSes are least careful
     // with registers, so nothing is trusted to survive it.
-    uint16_t function = mode;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+    uint8_t function = mode;
+    asm volatile("movb $0x00, %%ah\n\t"
+                 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  : "+a"(function)
                  :
                  : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
