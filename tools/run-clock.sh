@@ -11,6 +11,7 @@ row=${2:-1}
 interval=${3:-1}
 build=${BUILD_DIR:-build}
 
+tools/install-deps.sh
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target clock_exe snap_com >/dev/null
 
