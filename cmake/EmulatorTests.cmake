@@ -12,24 +12,31 @@ endif()
 add_library(clock_emu_harness STATIC
     ${CMAKE_SOURCE_DIR}/tests/emu/mz_executable.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/emulated_pc.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/run_support.cpp
 )
 target_include_directories(clock_emu_harness PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(clock_emu_harness PUBLIC CLOCK_EXE_PATH="${CLOCK_EXE}")
 target_link_libraries(clock_emu_harness PUBLIC clock_sim_pc PkgConfig::UNICORN)
 target_compile_options(clock_emu_harness PRIVATE -Wall -Wextra)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
+    PROPERTIES COMPILE_OPTIONS -fexec-charset=CP866)
 
-add_executable(clock_emu_tests
+# A program of emulated-CPU tests from these sources, run on the CLOCK.EXE
+# of this build.
+function(add_emulator_tests name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE clock_emu_harness GTest::gtest_main)
+    target_compile_options(${name} PRIVATE -Wall -Wextra)
+    if(TARGET clock_exe)
+        add_dependencies(${name} clock_exe)
+    endif()
+endfunction()
+
+add_emulator_tests(clock_emu_tests
     ${CMAKE_SOURCE_DIR}/tests/emu/clock_exe_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/mz_executable_test.cpp
 )
-set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
-    PROPERTIES COMPILE_OPTIONS -fexec-charset=CP866)
-target_compile_definitions(clock_emu_tests PRIVATE CLOCK_EXE_PATH="${CLOCK_EXE}")
-target_link_libraries(clock_emu_tests PRIVATE clock_emu_harness GTest::gtest_main)
-target_compile_options(clock_emu_tests PRIVATE -Wall -Wextra)
-if(TARGET clock_exe)
-    add_dependencies(clock_emu_tests clock_exe)
-endif()
 gtest_discover_tests(clock_emu_tests PROPERTIES LABELS emu)
 
 # Figures for tools/benchmark.sh; not a test.
@@ -42,29 +49,13 @@ endif()
 
 # Long runs on the real binary: over a million ticks each, some tens of
 # seconds.
-add_executable(clock_emu_long_tests
-    ${CMAKE_SOURCE_DIR}/tests/emu/long_run_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/emu/run_support.cpp
-)
-target_compile_definitions(clock_emu_long_tests PRIVATE CLOCK_EXE_PATH="${CLOCK_EXE}")
-target_link_libraries(clock_emu_long_tests PRIVATE clock_emu_harness GTest::gtest_main)
-target_compile_options(clock_emu_long_tests PRIVATE -Wall -Wextra)
-if(TARGET clock_exe)
-    add_dependencies(clock_emu_long_tests clock_exe)
-endif()
+add_emulator_tests(clock_emu_long_tests ${CMAKE_SOURCE_DIR}/tests/emu/long_run_test.cpp)
 gtest_discover_tests(clock_emu_long_tests PROPERTIES LABELS emu TIMEOUT 300)
 
 # Generated command tails in bulk; CLOCK_BULK_TAILS in the environment sets
 # how many, for a big round outside CI.
-add_executable(clock_emu_bulk_tests
+add_emulator_tests(clock_emu_bulk_tests
     ${CMAKE_SOURCE_DIR}/tests/emu/bulk_command_tail_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
-    ${CMAKE_SOURCE_DIR}/tests/emu/run_support.cpp
 )
-target_compile_definitions(clock_emu_bulk_tests PRIVATE CLOCK_EXE_PATH="${CLOCK_EXE}")
-target_link_libraries(clock_emu_bulk_tests PRIVATE clock_emu_harness GTest::gtest_main)
-target_compile_options(clock_emu_bulk_tests PRIVATE -Wall -Wextra)
-if(TARGET clock_exe)
-    add_dependencies(clock_emu_bulk_tests clock_exe)
-endif()
 gtest_discover_tests(clock_emu_bulk_tests PROPERTIES LABELS emu)

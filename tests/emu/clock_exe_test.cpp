@@ -9,19 +9,11 @@
 
 #include "tests/emu/emulated_pc.h"
 #include "tests/emu/expected_messages.h"
+#include "tests/emu/run_support.h"
 
 namespace {
 
 using Kind = TraceEvent::Kind;
-
-// CLOCK_EXE in the environment names another build of the program.
-const MzExecutable& ClockExe() {
-    static const char* const path = std::getenv("CLOCK_EXE") ? std::getenv("CLOCK_EXE") : CLOCK_EXE_PATH;
-    static std::string why;
-    static const std::optional<MzExecutable> exe = MzExecutable::Read(path, &why);
-    if (!exe) throw std::runtime_error(std::string(path) + ": " + why);
-    return *exe;
-}
 
 // The PC as it stands when the command is typed.
 struct Machine {
