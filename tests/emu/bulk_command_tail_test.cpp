@@ -19,6 +19,7 @@
 
 #include "tests/emu/emulated_pc.h"
 #include "tests/emu/expected_messages.h"
+#include "tests/command_words.h"
 #include "tests/emu/run_support.h"
 
 namespace {
@@ -38,21 +39,6 @@ unsigned FromEnvironment(const char* name, unsigned fallback) {
 }
 
 // ---- The command line as its description reads -------------------------
-
-std::vector<std::string> Words(const std::string& tail) {
-    std::vector<std::string> words;
-    std::string word;
-    for (unsigned char c : tail) {
-        if (c > 0x20) {
-            word += char(c);
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
 
 int DigitValue(unsigned char c, unsigned base) {
     int value = -1;
@@ -93,7 +79,7 @@ struct Outcome {
 };
 
 Outcome Expected(const std::string& tail) {
-    const std::vector<std::string> words = Words(tail);
+    const std::vector<std::string> words = CommandWords(tail);
     uint32_t values[3];
     for (int p = 0; p < 3; ++p) {
         const std::optional<uint32_t> value = NumberIn(size_t(p) < words.size() ? words[size_t(p)] : "");

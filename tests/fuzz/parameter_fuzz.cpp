@@ -13,6 +13,7 @@
 #include "installer/command_line.h"
 #include "platform/sim/current_pc.h"
 #include "platform/sim/sim_pc.h"
+#include "tests/command_words.h"
 
 namespace {
 
@@ -85,20 +86,6 @@ void CheckParse(const ParameterString& text) {
     if (code != 0 && expected.Matches && expected.Fits) Violated("rejected a number in range", bytes);
 }
 
-std::vector<std::string> SplitWords(const std::string& tail) {
-    std::vector<std::string> words;
-    std::string word;
-    for (unsigned char c : tail) {
-        if (c > 0x20) {
-            word += char(c);
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
 
 }  // namespace
 
@@ -108,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string tail(reinterpret_cast<const char*>(data), std::min(size, LargestTailBytes));
     pc.BuildPrefix(PrefixSegment, tail, BlockParagraphs);
-    const std::vector<std::string> words = SplitWords(tail);
+    const std::vector<std::string> words = CommandWords(tail);
     ParameterString text;
     for (uint16_t index = 1; index <= words.size() + 1; ++index) {
         ParameterText(index, text);
