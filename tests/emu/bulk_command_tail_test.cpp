@@ -38,7 +38,7 @@ unsigned FromEnvironment(const char* name, unsigned fallback) {
     return text && *text ? unsigned(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
-// ---- The command line as its description reads -------------------------
+// The command line as its description reads.
 
 int DigitValue(unsigned char c, unsigned base) {
     int value = -1;
@@ -90,7 +90,7 @@ Outcome Expected(const std::string& tail) {
     return {0, uint8_t(values[0]), uint8_t(values[1]), uint16_t(values[2])};
 }
 
-// ---- The tails -----------------------------------------------------------
+// The tails.
 
 class TailMaker {
 public:
@@ -204,7 +204,7 @@ std::string Shown(const std::string& tail) {
     return text + "\"";
 }
 
-// ---- The machine ----------------------------------------------------------
+// The machine.
 
 class BulkRun {
 public:
