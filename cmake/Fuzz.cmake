@@ -5,21 +5,15 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 get_filename_component(CLOCK_FUZZ_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+include(${CMAKE_CURRENT_LIST_DIR}/SimSources.cmake)
 set(CLOCK_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
 # Only what reads the command line: the rest needs g++ for its CP866 literals.
 add_library(clock_fuzz_core STATIC
     ${CLOCK_FUZZ_ROOT}/clock/clock_state.cpp
     ${CLOCK_FUZZ_ROOT}/installer/command_line.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/sim_pc.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/sim_pc_dos.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/sim_pc_video.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/current_pc.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/platform_bios_video.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/platform_dos.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/platform_far_memory.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/platform_program_prefix.cpp
-    ${CLOCK_FUZZ_ROOT}/platform/sim/platform_timer_entry.cpp
+    ${CLOCK_SIM_PC_SOURCES}
+    ${CLOCK_SIM_PLATFORM_SOURCES}
 )
 target_include_directories(clock_fuzz_core PUBLIC ${CLOCK_FUZZ_ROOT})
 target_compile_options(clock_fuzz_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined)

@@ -4,25 +4,17 @@ include(GoogleTest)
 
 get_filename_component(CLOCK_HOST_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(CLOCK_HOST_WARNINGS -Wall -Wextra)
+include(${CMAKE_CURRENT_LIST_DIR}/SimSources.cmake)
 
 # The simulated PC alone, also used by the emulated-CPU harness.
-add_library(clock_sim_pc STATIC
-    ${CLOCK_HOST_ROOT}/platform/sim/sim_pc.cpp
-    ${CLOCK_HOST_ROOT}/platform/sim/sim_pc_dos.cpp
-    ${CLOCK_HOST_ROOT}/platform/sim/sim_pc_video.cpp
-)
+add_library(clock_sim_pc STATIC ${CLOCK_SIM_PC_SOURCES})
 target_include_directories(clock_sim_pc PUBLIC ${CLOCK_HOST_ROOT})
 target_compile_options(clock_sim_pc PRIVATE ${CLOCK_HOST_WARNINGS})
 
 # The core with the platform layer on top of the simulated PC.
 add_library(clock_host_core STATIC
     ${CLOCK_CORE_SOURCES}
-    ${CLOCK_HOST_ROOT}/platform/sim/current_pc.cpp
-    ${CLOCK_HOST_ROOT}/platform/sim/platform_bios_video.cpp
-    ${CLOCK_HOST_ROOT}/platform/sim/platform_dos.cpp
-    ${CLOCK_HOST_ROOT}/platform/sim/platform_far_memory.cpp
-    ${CLOCK_HOST_ROOT}/platform/sim/platform_program_prefix.cpp
-    ${CLOCK_HOST_ROOT}/platform/sim/platform_timer_entry.cpp
+    ${CLOCK_SIM_PLATFORM_SOURCES}
     ${CLOCK_HOST_ROOT}/platform/sim/program_runner.cpp
 )
 target_link_libraries(clock_host_core PUBLIC clock_sim_pc)
