@@ -2,7 +2,7 @@
 # Installs from Debian what the build and the tests need; does nothing when
 # everything is there already.
 set -euo pipefail
-packages=(cmake g++ g++-multilib libgtest-dev libunicorn-dev dosbox faketime nasm zip clang libclang-rt-14-dev python3)
+packages=(cmake g++ g++-multilib libgtest-dev libunicorn-dev dosbox faketime nasm zip clang libclang-rt-14-dev python3 pkg-config make)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
