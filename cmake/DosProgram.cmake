@@ -7,9 +7,12 @@ set(DOS_PLATFORM_SOURCES
     ${CMAKE_SOURCE_DIR}/platform/dos/bios_video.cpp
     ${CMAKE_SOURCE_DIR}/platform/dos/dos.cpp
     ${CMAKE_SOURCE_DIR}/platform/dos/far_memory.cpp
+    ${CMAKE_SOURCE_DIR}/platform/dos/processor_message.cpp
     ${CMAKE_SOURCE_DIR}/platform/dos/program_prefix.cpp
     ${CMAKE_SOURCE_DIR}/platform/dos/timer_entry.cpp
 )
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dos/processor_message.cpp
+    PROPERTIES COMPILE_OPTIONS -fexec-charset=CP866)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
 
 # Measured on an early version of this program, each option added to the

@@ -13,6 +13,7 @@ add_library(clock_emu_harness STATIC
     ${CMAKE_SOURCE_DIR}/tests/emu/mz_executable.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/emulated_pc.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/run_support.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/older_processor.cpp
 )
 target_include_directories(clock_emu_harness PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(clock_emu_harness PUBLIC CLOCK_EXE_PATH="${CLOCK_EXE}")

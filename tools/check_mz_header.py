@@ -55,7 +55,10 @@ def main():
     stack_bytes = sym['__stack_end'] - sym['__stack_start']
     check(stack_bytes == STACK_BYTES, f'stack {stack_bytes} bytes, not {STACK_BYTES}')
     check(sym['__stack_start'] - sym['__bss_end'] < 16, 'more than the padding to a paragraph between the variables and the stack')
-    check(0 <= sym['__bss_start'] - sym['__image_end'] < 4, 'variables do not start right after the load image')
+    check(sym['__bss_end'] <= sym['__stack_start'], 'variables overlap the stack')
+    # The start-up runs once from the stack's deepest bytes, before any stack is used.
+    check(sym['__stack_start'] <= ip < sym['__image_end'] <= sym['__tick_stack_top'] - 1024,
+          'the start-up is not at the bottom of the stack, below where a tick reaches')
     check(ss == 0 and sp == sym['__stack_end'], f'SS:SP {ss:04x}:{sp:04x}, stack top is 0000:{sym["__stack_end"]:04x}')
     check(sp == image_paragraph_end + min_extra * 16, 'the stack does not end the block: it is not last')
     check(cs == 0 and ip == sym['_start'], f'CS:IP {cs:04x}:{ip:04x}, entry is 0000:{sym["_start"]:04x}')

@@ -2,21 +2,26 @@
  * holds everything, addressed from offset 0 (CS = DS = SS at run time):
  *
  *   offset 0         +------------------------------+  <- load image
- *                    | start-up, code, rodata, data |     (stored in the file)
- *   __image_end      +------------------------------+
- *                    | variables, zeroed at start   |  <- extra allocation,
- *   __bss_end        +------------------------------+     not stored:
- *                    | up to a paragraph boundary   |     min = max = these
- *   __stack_start    +------------------------------+     paragraphs exactly
- *                    | TimerTick's stack            |
- *   __tick_stack_top +------------------------------+  = InterruptedStack
- *                    | interrupted ESP, SS (6 bytes)|
+ *                    | code, rodata, data           |     (stored in the file)
+ *   __bss_start      +------------------------------+
+ *                    | variables, zeroed at start   |     (zeros in the file)
+ *   __bss_end        +------------------------------+
+ *                    | up to a paragraph boundary   |
+ *   __stack_start    +------------------------------+
+ *                    | start-up, run once (_start)  |
+ *   __image_end      +------------------------------+  <- extra allocation,
+ *                    | TimerTick's stack            |     not stored:
+ *   __tick_stack_top +------------------------------+     min = max = these
+ *                    | interrupted ESP, SS (6 bytes)|     paragraphs exactly
  *                    +------------------------------+  2 KiB from the start
  *                    | installer's stack  (2 KiB)   |
  *   __stack_end      +------------------------------+  <- SS:SP in the header
  *
- * DOS gives the load image whole paragraphs; the variables begin in the
- * rest of its last one, since start-up zeroes them whatever DOS left there.
+ * The start-up lies in the deepest bytes of the 4,096-byte stack: it has
+ * finished before either stack is used below a few dozen bytes, and a tick
+ * uses well under a tenth of its 2 KiB, so its bytes cost no memory. The
+ * variables are stored as zeros since loaded bytes follow them; the
+ * start-up zeroes them anyway.
  * The two stacks never overlap: a tick taken while the installer still runs
  * (after Set Vector, before Terminate and Stay Resident) lands below the
  * installer's stack, however deep the installer is at that moment.
@@ -52,27 +57,24 @@ SECTIONS
 
     .image 0 : AT(HeaderBytes)
     {
-        *(.start)
         *(.text .text.*)
         *(.rodata .rodata.*)
         *(.data .data.* .data.rel.ro .data.rel.ro.*)
         __init_array_start = .;
         *(.init_array .init_array.* .ctors .ctors.*)
         __init_array_end = .;
-        __image_end = .;
-    }
-
-    .bss (NOLOAD) :
-    {
         __bss_start = .;
         *(.bss .bss.* COMMON)
         __bss_end = .;
+        . = ALIGN(16);
+        __stack_start = .;
+        *(.start .start.*)
+        __image_end = .;
     }
 
-    .stack ALIGN(__bss_end, 16) (NOLOAD) :
+    .stack __image_end (NOLOAD) :
     {
-        __stack_start = .;
-        . += TickStackBytes - 6;
+        . += TickStackBytes - 6 - (__image_end - __stack_start);
         __tick_stack_top = .;
         InterruptedStack = .;
         . += 6;
@@ -89,4 +91,5 @@ __extra_paragraphs = (__stack_end - ALIGN(__image_end, 16)) / 16;
 __bss_bytes = __bss_end - __bss_start;
 
 ASSERT(__init_array_end == __init_array_start, "static constructors would never run: there is no C++ run-time")
+ASSERT(__tick_stack_top - __image_end >= 1024, "the start-up would lie where a tick's stack reaches")
 ASSERT(__stack_end <= 0xFFF0, "the segment must fit in 64 KiB")

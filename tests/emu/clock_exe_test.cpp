@@ -9,6 +9,7 @@
 
 #include "tests/emu/emulated_pc.h"
 #include "tests/emu/expected_messages.h"
+#include "tests/emu/older_processor.h"
 #include "tests/emu/run_support.h"
 
 namespace {
@@ -133,6 +134,45 @@ INSTANTIATE_TEST_SUITE_P(OnePerMessage, RejectedParameter,
                                          Rejection{"AllBad", " x y z", 1}, Rejection{"Row25", " 1 25 1", 2},
                                          Rejection{"IntervalNotWhole", " 1 1 1.5", 3}),
                          [](const testing::TestParamInfo<Rejection>& info) { return std::string(info.param.Name); });
+
+struct OlderProcessorCase {
+    const char* Name;
+    Processor Cpu;
+    const char* Tail;
+};
+void PrintTo(const OlderProcessorCase& c, std::ostream* out) { *out << c.Name; }
+
+class OlderProcessor : public testing::TestWithParam<OlderProcessorCase> {};
+
+TEST_P(OlderProcessor, IsToldAtTheCursorAndTheProgramEndsWithCode2HookingNothing) {
+    auto pc = Booted();
+    Imitate(*pc, GetParam().Cpu);
+    const std::vector<uint8_t> vectors(pc->Sim().Memory(), pc->Sim().Memory() + 0x400);
+    const RunReport run = Start(*pc, GetParam().Tail);
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    EXPECT_EQ(run.End.How, ProgramEnd::Kind::Terminated);
+    EXPECT_EQ(run.End.ExitCode, 2);
+    EXPECT_EQ(std::vector<uint8_t>(pc->Sim().Memory(), pc->Sim().Memory() + 0x400), vectors);
+
+    const SimPc& sim = pc->Sim();
+    const std::string message = ExpectedProcessorMessage();
+    EXPECT_EQ(sim.TextAt(10, 5, uint8_t(message.size())), message);
+    EXPECT_EQ(sim.CursorColumn(), 0) << "the line is not ended";
+    EXPECT_EQ(sim.CursorRow(), 6) << "the line is not ended";
+    EXPECT_EQ(sim.StandardOutput(), "");
+    for (const TraceEvent& e : run.Trace) {
+        if (e.What != Kind::VideoCall) continue;
+        EXPECT_EQ(e.Value >> 8, 0x0Eu) << "only teletype output";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, OlderProcessor,
+    testing::Values(OlderProcessorCase{"I8086Accepted", Processor::I8086, " 70 1 1"},
+                    OlderProcessorCase{"I8086Rejected", Processor::I8086, " 80 1 1"},
+                    OlderProcessorCase{"I80286Accepted", Processor::I80286, " 70 1 1"},
+                    OlderProcessorCase{"I80286Rejected", Processor::I80286, " 80 1 1"}),
+    [](const testing::TestParamInfo<OlderProcessorCase>& info) { return std::string(info.param.Name); });
 
 // Installed at column 10, row 3, redrawing every 2 counted seconds from
 // 12:34:56 with the tick count seeded 0; then 120 ticks, each on top of a

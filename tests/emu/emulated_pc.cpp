@@ -129,6 +129,21 @@ void EmulatedPc::WatchEntry(uint16_t segment, uint16_t offset) {
           "hook watched entry");
 }
 
+void EmulatedPc::CheckEveryInstruction(InstructionCheck check) {
+    const bool first = !instructionCheck_;
+    instructionCheck_ = std::move(check);
+    if (!first) return;
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnCheckedInstruction), this, 1, 0),
+          "hook every instruction");
+}
+
+void EmulatedPc::OnCheckedInstruction(uc_struct*, uint64_t address, uint32_t, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    std::string fault = pc.instructionCheck_(pc, uint32_t(address));
+    if (!fault.empty()) pc.Stop(std::move(fault));
+}
+
 void EmulatedPc::OnWatchedEntry(uc_struct*, uint64_t address, uint32_t, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
     pc.trace_.push_back({TraceEvent::Kind::WatchedEntry, uint32_t(address), 0, 0});

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -121,6 +122,11 @@ public:
     // its linear address joins the trace.
     void WatchEntry(uint16_t segment, uint16_t offset);
 
+    // Called before every instruction of the runs and ticks that follow, with
+    // its linear address; a text given back stops execution with that fault.
+    using InstructionCheck = std::function<std::string(EmulatedPc&, uint32_t linear)>;
+    void CheckEveryInstruction(InstructionCheck check);
+
     CpuState ReadState() const;
     void WriteState(const CpuState& state);
 
@@ -131,6 +137,7 @@ private:
     static void OnOldHandlerEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnTextWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
     static void OnMemoryAccess(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+    static void OnCheckedInstruction(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnWatchedEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     void AddInstructionHooks();
     void NoteStack();
@@ -147,6 +154,7 @@ private:
     bool watchEveryInstruction_ = true;
     std::vector<ByteRange> images_;            // of every program loaded
     std::vector<size_t> instructionHooks_;     // uc_hook handles, while on
+    InstructionCheck instructionCheck_;
 
     // What the hooks collect during one run or tick.
     std::vector<TraceEvent> trace_;

@@ -9,3 +9,7 @@ std::string ExpectedMessage(int parameter) {
     }
     return {};
 }
+
+std::string ExpectedProcessorMessage() {
+    return "Нужен процессор 80386 или новее";
+}
