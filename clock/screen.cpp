@@ -1,5 +1,8 @@
 #include "clock/screen.h"
 
+#include <cstddef>
+
+#include "platform/bios_data_area.h"
 #include "platform/bios_video.h"
 #include "platform/far_memory.h"
 
@@ -28,6 +31,13 @@ bool IsTextMode(uint8_t mode) {
 // Every control is at most 0Dh, so one comparison lets the characters pass.
 bool IsControl(uint8_t c) {
     return c <= CarriageReturn && (ControlMask >> c & 1) != 0;
+}
+
+// The BIOS keeps the page-0 cursor here and reports exactly this word, so
+// reading it saves a BIOS call per write, three in every drawing.
+CursorPlace Page0Cursor() {
+    const uint16_t place = FarPeekWord(BiosDataSegment, offsetof(BiosDataArea, CursorPlace));
+    return {uint8_t(place), uint8_t(place >> 8)};
 }
 
 // Out of line: inlined at its two places it takes more bytes than two calls.
@@ -74,7 +84,7 @@ void MoveCursor(uint8_t column, uint8_t row) {
 }
 
 void WriteText(const char* text, uint8_t length) {
-    CursorPlace cursor = BiosGetCursor();
+    CursorPlace cursor = Page0Cursor();
     // Carried along from character to character; worked out afresh only
     // when the cursor jumps.
     uint16_t offset = CellOffset(cursor);

@@ -15,11 +15,6 @@ constexpr uint16_t SecondsPerMinute = 60;
 constexpr uint16_t MinutesPerHour = 60;
 constexpr uint16_t HoursPerDay = 24;
 
-void CountSecond() {
-    ++Clock.Seconds;
-    ++Clock.SecondsSinceSync;  // wraps from 65,535 to 0 by design
-}
-
 }  // namespace
 
 extern "C" void TimerTick() {
@@ -33,18 +28,19 @@ extern "C" void TimerTick() {
     }
 
     // The five tick counts that end a second differ, so at most one holds.
-    switch (Clock.TickCount) {
-    case TicksToSecond1:
-    case TicksToSecond2:
-    case TicksToSecond3:
-    case TicksToSecond4:
-        CountSecond();
-        break;
-    case TicksPerFiveSeconds:
-        CountSecond();
+    // Halved at the middle one, so that no count goes through every test;
+    // each test that decides is still one of equality.
+    const uint16_t ticks = Clock.TickCount;
+    if (ticks == TicksPerFiveSeconds) {
         Clock.TickCount = 0;
-        break;
+    } else if (ticks < TicksToSecond3 ? ticks != TicksToSecond1 && ticks != TicksToSecond2
+                                      : ticks != TicksToSecond3 && ticks != TicksToSecond4) {
+        // Between ticks Seconds and Minutes stay below 60 and Hours below
+        // 24, so only a tick that counts a second can bring one to its carry.
+        return;
     }
+    ++Clock.Seconds;
+    ++Clock.SecondsSinceSync;  // wraps from 65,535 to 0 by design
 
     if (Clock.Seconds == SecondsPerMinute) {
         Clock.Seconds = 0;

@@ -12,7 +12,8 @@ struct __attribute__((packed)) BiosDataArea {
     uint16_t ScreenColumns;      // 40:4A
     uint16_t PageBytes;          // 40:4C
     uint16_t PageOffset;         // 40:4E
-    uint8_t CursorPlace[8][2];   // 40:50: column, row of each page
+    uint16_t CursorPlace[8];     // 40:50: per page, column in the low byte, row in the high
+                                 // byte: what function 03h reports
     uint16_t CursorShape;        // 40:60
     uint8_t ActivePage;          // 40:62
     uint16_t CrtcPort;           // 40:63

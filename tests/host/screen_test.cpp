@@ -138,6 +138,25 @@ TEST(WriteText, EndLineAfterTheLastColumnLeavesTheRowBetweenEmpty) {
     EXPECT_EQ(m.pc.TextAt(0, 4, 4), "next");
 }
 
+TEST(WriteText, StartsWhereAProgramPutThePage0CursorByWritingTheBiosDataArea) {
+    Machine m;
+    m.pc.FillScreen('.', 0x07);
+    m.StartScreen();
+    m.pc.SetCursor(0, 5, 2);
+    WriteText("A", 1);
+    m.pc.SetCursor(1, 60, 20);
+    // Some programs move the cursor so, without the BIOS; 40:50 is page 0's,
+    // column in the low byte.
+    m.pc.SetWord(0x450, 17 << 8 | 33);
+
+    WriteText("BC", 2);
+
+    EXPECT_EQ(m.pc.TextAt(32, 17, 4), ".BC.");
+    EXPECT_EQ(m.pc.TextAt(6, 2, 2), "..");
+    EXPECT_EQ(m.pc.CursorColumn(), 35);
+    EXPECT_EQ(m.pc.CursorRow(), 17);
+}
+
 TEST(MoveCursor, RefusesAnyPlaceOffTheScreen) {
     Machine m;
     m.StartScreen();
