@@ -1,11 +1,15 @@
 #include "platform/bios_video.h"
 
-// Every call is on display page 0 (BH = 0). Some BIOSes change BP inside
-// interrupt 10h (the original PC's scroll, teletype output when it scrolls),
-// so every call keeps EBP itself, not only where the change is documented;
-// saving it in the asm works whether or not EBP is the frame pointer. AX is
-// taken as changed on every call too: some BIOSes return 0 in it from
-// functions that document no result.
+// Every call is on display page 0 (BH = 0). Video BIOSes change more than
+// they document: BP (the original PC's scroll, teletype output when it
+// scrolls), the upper halves of the 32-bit registers, AX where no result
+// comes back in it. EBP is kept in the asm, which works whether or not it is
+// the frame pointer; every other register the BIOS may touch is declared
+// changed. The calls that WriteText and the drawing make keep all eight
+// registers with pushal instead, the same two bytes as a pushl of EBP:
+// declared changed, ESI and EDI, where WriteText holds its text, would cost
+// a save and a restore around every call. A result goes into the frame that
+// popal reloads.
 //
 // Function numbers are loaded inside the asm as byte or word moves: the
 // compiler would load them as 32-bit constants, twice the bytes.
@@ -16,7 +20,7 @@ VideoModeInfo BiosGetVideoMode() {
                  "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  : "=a"(modeAndColumns)
                  :
-                 : "ebx", "cc");
+                 : "ebx", "ecx", "edx", "esi", "edi", "cc");
     return {uint8_t(modeAndColumns), uint8_t(modeAndColumns >> 8)};
 }
 
@@ -46,28 +50,33 @@ uint8_t BiosLastTextRow() {
                  "popw %%es"
                  : "=d"(lastRow)
                  :
-                 : "eax", "ebx", "ecx", "cc");
+                 : "eax", "ebx", "ecx", "esi", "edi", "cc");
     return uint8_t(lastRow);
 }
 
 CursorPlace BiosGetCursor() {
     uint16_t rowAndColumn;
-    asm volatile("movb $0x03, %%ah\n\t"
+    asm volatile("pushal\n\t"
+                 "movb $0x03, %%ah\n\t"
                  "xorw %%bx, %%bx\n\t"
-                 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 "int $0x10\n\t"
+                 "movw %%dx, 20(%%esp)\n\t"  // where popal reloads DX from
+                 "popal"
                  : "=d"(rowAndColumn)
                  :
-                 : "eax", "ebx", "ecx", "cc");
+                 : "cc");
     return {uint8_t(rowAndColumn), uint8_t(rowAndColumn >> 8)};
 }
 
 void BiosSetCursor(uint8_t column, uint8_t row) {
-    asm volatile("movb $0x02, %%ah\n\t"
+    asm volatile("pushal\n\t"
+                 "movb $0x02, %%ah\n\t"
                  "xorw %%bx, %%bx\n\t"
-                 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 "int $0x10\n\t"
+                 "popal"
                  :
                  : "d"(uint16_t(row << 8 | column))
-                 : "eax", "ebx", "cc");
+                 : "cc");
 }
 
 uint8_t BiosReadAttribute() {
@@ -77,24 +86,28 @@ uint8_t BiosReadAttribute() {
                  "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  : "=a"(attributeAndCharacter)
                  :
-                 : "ebx", "cc");
+                 : "ebx", "ecx", "edx", "esi", "edi", "cc");
     return uint8_t(attributeAndCharacter >> 8);
 }
 
 void BiosScrollUp(uint8_t attribute, uint8_t lastColumn, uint8_t lastRow) {
-    asm volatile("movw $0x0601, %%ax\n\t"
+    asm volatile("pushal\n\t"
+                 "movw $0x0601, %%ax\n\t"
                  "xorw %%cx, %%cx\n\t"
-                 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 "int $0x10\n\t"
+                 "popal"
                  :
                  : "b"(uint16_t(attribute << 8)), "d"(uint16_t(lastRow << 8 | lastColumn))
-                 : "eax", "ecx", "cc", "memory");
+                 : "cc", "memory");
 }
 
 void BiosBell() {
-    asm volatile("movw $0x0E07, %%ax\n\t"
+    asm volatile("pushal\n\t"
+                 "movw $0x0E07, %%ax\n\t"
                  "xorw %%bx, %%bx\n\t"
-                 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 "int $0x10\n\t"
+                 "popal"
                  :
                  :
-                 : "eax", "ebx", "cc");
+                 : "cc");
 }
