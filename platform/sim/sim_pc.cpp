@@ -113,8 +113,10 @@ void SimPc::BuildPrefix(uint16_t segment, const std::string& commandTail, uint16
 
 void SimPc::Interrupt(uint8_t vector, SimRegisters& r) {
     if (vector == VideoVector) {
-        Record({SimEvent::Kind::BiosCall, r.Ax()});
+        const uint16_t function = r.Ax();
+        Record({SimEvent::Kind::BiosCall, function});
         VideoInterrupt(r);
+        if (carelessVideo_) SpoilVideoRegisters(r, function);
     } else if (vector == DosVector) {
         Record({SimEvent::Kind::DosCall, r.Ax()});
         DosInterrupt(r);

@@ -69,6 +69,12 @@ public:
 
     explicit SimPc(VideoAdapter adapter = VideoAdapter::Vga);
 
+    // Careless (the default): every int 10h changes what real video BIOSes
+    // are known to change: EBP, the upper halves of the 32-bit registers,
+    // FS and GS, and AX where no result comes back in it. Careful: only the
+    // documented results change, for tests of the BIOS itself.
+    void SetCarelessVideoBios(bool careless) { carelessVideo_ = careless; }
+
     uint8_t* Memory() { return memory_.data(); }
     uint8_t Byte(uint32_t linear) const { return memory_[linear]; }
     uint16_t Word(uint32_t linear) const;
@@ -120,6 +126,7 @@ public:
 
 private:
     void VideoInterrupt(SimRegisters& r);
+    void SpoilVideoRegisters(SimRegisters& r, uint16_t function);
     void DosInterrupt(SimRegisters& r);
     bool ChangeMode(uint8_t mode, bool clear);
     void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
@@ -131,6 +138,8 @@ private:
     uint8_t hour_ = 0, minute_ = 0, second_ = 0, hundredths_ = 0;
     uint16_t prefixSegment_ = 0;
     unsigned acknowledgements_ = 0;
+    bool carelessVideo_ = true;
+    uint16_t videoCalls_ = 0;
     ProgramEnd end_;
     std::vector<SimEvent> events_;
     std::string standardOutput_;

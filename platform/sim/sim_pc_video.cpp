@@ -160,3 +160,20 @@ void SimPc::Teletype(uint8_t c) {
     }
     SetCursor(0, column, row);
 }
+
+void SimPc::SpoilVideoRegisters(SimRegisters& r, uint16_t function) {
+    // Odd, and so is every multiplier: each register gets a change of its
+    // own, different on every call and never none. Two pointers changed
+    // alike would still compare equal.
+    const uint16_t junk = uint16_t(++videoCalls_ * 0x9E37u | 1);
+    unsigned odd = 1;
+    for (uint32_t* wide : {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi, &r.Edi, &r.Ebp}) {
+        *wide ^= uint32_t(uint16_t(junk * odd)) << 16;
+        odd += 2;
+    }
+    r.Fs ^= uint16_t(junk * odd);
+    r.Gs ^= uint16_t(junk * (odd + 2));
+    const uint8_t ah = uint8_t(function >> 8);
+    if (ah != Font) r.SetBp(uint16_t(r.Ebp ^ junk));  // the font pointer is a result
+    if (ah != ReadCharacterAndAttribute && ah != GetMode) r.SetAx(uint16_t(r.Eax ^ junk));
+}

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimVideoModeTest,
 TEST(SimVideo, FontInformationAnswersOnlyOnAVga) {
     for (VideoAdapter adapter : {VideoAdapter::Cga, VideoAdapter::Mda, VideoAdapter::Vga}) {
         SimPc pc(adapter);
+        pc.SetCarelessVideoBios(false);
         if (adapter == VideoAdapter::Vga) pc.SetRows(50);
         SimRegisters asked = Ax(0x1130);
         asked.Ebx = 0x0300;
@@ -89,6 +90,52 @@ TEST(SimVideo, FontInformationAnswersOnlyOnAVga) {
             EXPECT_EQ(r.Ebp, asked.Ebp);
             EXPECT_EQ(r.Es, asked.Es);
         }
+    }
+}
+
+// The same call on a careful and on a careless BIOS: the careless one
+// changes what real ones may, and never a result.
+TEST(SimVideo, CarelessBiosSpoilsAllButTheResults) {
+    struct VideoCall {
+        uint16_t Ax;
+        bool ResultInAx, ResultInBp;
+    };
+    const VideoCall calls[] = {{0x0F00, true, false}, {0x0003, false, false}, {0x0200, false, false},
+                               {0x0300, false, false}, {0x0601, false, false}, {0x0800, true, false},
+                               {0x0E41, false, false}, {0x1130, false, true}};
+    for (const VideoCall& c : calls) {
+        SCOPED_TRACE(testing::Message() << "AX " << std::hex << c.Ax);
+        SimPc careful, careless;
+        careful.SetCarelessVideoBios(false);
+        SimRegisters asked = Ax(c.Ax);
+        asked.Eax |= 0x11110000;
+        asked.Ebx = 0x22220000;
+        asked.Ecx = 0x33330102;
+        asked.Edx = 0x44440304;
+        asked.Esi = 0x55555555;
+        asked.Edi = 0x66666666;
+        asked.Ebp = 0x77777777;
+        asked.Fs = 0x8888;
+        asked.Gs = 0x9999;
+        const SimRegisters want = Call(careful, 0x10, asked);
+        const SimRegisters got = Call(careless, 0x10, asked);
+
+        EXPECT_EQ(got.Ax() == want.Ax(), c.ResultInAx);
+        EXPECT_EQ(uint16_t(got.Ebp) == uint16_t(want.Ebp), c.ResultInBp);
+        EXPECT_EQ(got.Bx(), want.Bx());
+        EXPECT_EQ(got.Cx(), want.Cx());
+        EXPECT_EQ(got.Dx(), want.Dx());
+        EXPECT_EQ(uint16_t(got.Esi), uint16_t(want.Esi));
+        EXPECT_EQ(uint16_t(got.Edi), uint16_t(want.Edi));
+        EXPECT_EQ(got.Es, want.Es);
+        EXPECT_EQ(got.Ds, want.Ds);
+        EXPECT_EQ(got.Ss, want.Ss);
+        EXPECT_EQ(got.Esp, want.Esp);
+        for (auto wide : {&SimRegisters::Eax, &SimRegisters::Ebx, &SimRegisters::Ecx, &SimRegisters::Edx,
+                          &SimRegisters::Esi, &SimRegisters::Edi, &SimRegisters::Ebp})
+            EXPECT_NE(got.*wide >> 16, want.*wide >> 16);
+        EXPECT_NE(got.Fs, want.Fs);
+        EXPECT_NE(got.Gs, want.Gs);
     }
 }
 
