@@ -62,6 +62,22 @@ ptrdiff_t IndexOf(const std::vector<TraceEvent>& trace, Kind kind, uint32_t valu
     return -1;
 }
 
+constexpr uint32_t FlagInterrupt = 0x0200;
+
+// The old handler must find the interrupted program's registers, with
+// interrupts disabled and SP 12 bytes lower for every level of `depth`: the
+// processor's frame (or the nesting handler's imitation of it), then the
+// clock's flags and far return.
+void ExpectOldHandlerSees(const CpuState& program, const CpuState& entered, int depth) {
+    CpuState expected = program;
+    expected.Esp = (program.Esp & 0xFFFF0000u) | uint16_t(program.Sp() - 12 * depth);
+    expected.Cs = entered.Cs;
+    expected.Eip = entered.Eip;
+    expected.Eflags = entered.Eflags;
+    EXPECT_EQ(DescribeDifference(expected, entered), "") << "entry " << depth;
+    EXPECT_EQ(entered.Eflags & FlagInterrupt, 0u) << "entry " << depth << " with interrupts enabled";
+}
+
 const ByteRange BiosTickCount{0x46C, 0x471};  // 40:6C and its overflow flag, the old handler's
 const ByteRange InterruptedStack{uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp -
                                      EmulatedPc::InterruptedStackBytes,
@@ -227,6 +243,14 @@ TEST_F(TickedClock, CallsNoDosAndChainsOnceAfterTheDrawing) {
     }
 }
 
+TEST_F(TickedClock, TheOldHandlerSeesTheInterruptedProgram) {
+    for (int n = 1; n <= Ticks; ++n) {
+        SCOPED_TRACE("tick " + std::to_string(n));
+        ASSERT_EQ(Tick(n).OldHandlerEntered.size(), 1u);
+        ExpectOldHandlerSees(Tick(n).Before, Tick(n).OldHandlerEntered[0], 1);
+    }
+}
+
 TEST_F(TickedClock, DrawsOnTheTickAfterEachIntervalWithTheTimeAtItsPlace) {
     std::vector<int> drawn;
     for (int n = 1; n <= Ticks; ++n)
@@ -250,6 +274,48 @@ TEST_F(TickedClock, ChangesNoMemoryButItsBlockTheClockAndTheInterruptedStack) {
     const std::vector<ByteRange> allowed = {pc_->Block(), {clockCells, clockCells + 16}, InterruptedStack,
                                             BiosTickCount};
     for (int n = 1; n <= Ticks; ++n) EXPECT_EQ(Describe(Outside(Tick(n).Changed, allowed)), "") << "tick " << n;
+}
+
+// A handler below the clock that enables interrupts after its
+// acknowledgement takes the next tick on top of itself: the clock is entered
+// again while its first tick is still chained. Both ticks count and draw as
+// any others, each handler entry sees the interrupted program, and the
+// program gets all of it back. Nested on the tick that completes an
+// interval (the nested one draws) and on a drawing tick.
+TEST(NestedTick, CountsAndDrawsBothAndGivesEveryRegisterBack) {
+    auto pc = Booted();
+    const RunReport run = Start(*pc, " 10 3 2");
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    pc->Sim().SetCursor(0, 42, 17);
+
+    std::vector<int> drawn;
+    std::vector<std::string> shown;
+    for (int tick = 1; tick <= 110;) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const bool nested = tick == 36 || tick == 73;
+        if (nested) pc->ArmNestedTick();
+        const TickReport report = pc->DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(tick)));
+        ASSERT_TRUE(report.Returned) << report.Fault;
+        EXPECT_EQ(DescribeDifference(report.Before, report.After), "");
+        const int ticks = nested ? 2 : 1;
+        EXPECT_EQ(report.Count(Kind::Acknowledgement), unsigned(ticks));
+        ASSERT_EQ(report.OldHandlerEntered.size(), size_t(ticks));
+        for (int depth = 1; depth <= ticks; ++depth)
+            ExpectOldHandlerSees(report.Before, report.OldHandlerEntered[size_t(depth - 1)], depth);
+
+        // Each tick draws before it chains, so the entries mark where the next one begins.
+        int drawing = tick;
+        for (const TraceEvent& e : report.Trace) {
+            if (e.What == Kind::OldHandlerEntry) ++drawing;
+            if (e.What == Kind::TextWrite && (drawn.empty() || drawn.back() != drawing)) drawn.push_back(drawing);
+        }
+        if (report.Drew()) shown.push_back(pc->Sim().TextAt(9, 2, 8));
+        EXPECT_EQ(pc->Sim().CursorColumn(), 42);
+        EXPECT_EQ(pc->Sim().CursorRow(), 17);
+        tick += ticks;
+    }
+    EXPECT_EQ(drawn, (std::vector<int>{37, 73, 110}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"12:34:58", "12:35:00", "12:35:02"}));
 }
 
 TEST(TickWhileInstalling, IsCountedAndChainedLikeAnyOther) {

@@ -15,14 +15,43 @@ constexpr uint32_t FlagCarry = 0x0001, FlagTrap = 0x0100, FlagInterrupt = 0x0200
 constexpr uint64_t NeverReached = 0x10FFF0;
 constexpr uint32_t TextMemoryBegin = 0xB0000, TextMemoryEnd = 0xC0000;
 
-// The BIOS's timer handler as far as the clock can tell: acknowledge, return.
+// The handler below the clock, at BiosTimerOffset: the BIOS's as far as the
+// clock can tell (acknowledge, return). Armed, it is a resident program that
+// enables interrupts after its acknowledgement and so takes the next tick
+// before it returns; that tick comes through vector 08h, read at the time,
+// with every register as the handler was entered, and finds it disarmed.
+constexpr uint16_t NestArmedOffset = SimPc::BiosTimerOffset + 51;
+constexpr uint16_t NestTargetOffset = NestArmedOffset + 1;
+constexpr uint8_t Low(uint16_t v) { return uint8_t(v); }
+constexpr uint8_t High(uint16_t v) { return uint8_t(v >> 8); }
 constexpr uint8_t OldTimerHandlerCode[] = {
-    0x50,        // push ax
-    0xB0, 0x20,  // mov al, 20h
-    0xE6, 0x20,  // out 20h, al
-    0x58,        // pop ax
-    0xCF,        // iret
+    0x50,                                                          // push ax
+    0xB0, 0x20,                                                    // mov al, 20h
+    0xE6, 0x20,                                                    // out 20h, al
+    0x58,                                                          // pop ax
+    0x2E, 0x80, 0x3E, Low(NestArmedOffset), High(NestArmedOffset), 0x00,  // cmp byte [cs:armed], 0
+    0x74, 0x24,                                                    // je done
+    0x2E, 0xC6, 0x06, Low(NestArmedOffset), High(NestArmedOffset), 0x00,  // mov byte [cs:armed], 0
+    0x1E,                                                          // push ds
+    0x50,                                                          // push ax
+    0x31, 0xC0,                                                    // xor ax, ax
+    0x8E, 0xD8,                                                    // mov ds, ax
+    0xA1, 0x20, 0x00,                                              // mov ax, [0020h]
+    0x2E, 0xA3, Low(NestTargetOffset), High(NestTargetOffset),     // mov [cs:target], ax
+    0xA1, 0x22, 0x00,                                              // mov ax, [0022h]
+    0x2E, 0xA3, Low(NestTargetOffset + 2), High(NestTargetOffset + 2),  // mov [cs:target + 2], ax
+    0x58,                                                          // pop ax
+    0x1F,                                                          // pop ds
+    // A hardware interrupt as the CPU takes it: flags, IF cleared, far call.
+    0xFB,                                                          // sti
+    0x9C,                                                          // pushf
+    0xFA,                                                          // cli
+    0x2E, 0xFF, 0x1E, Low(NestTargetOffset), High(NestTargetOffset),  // call far [cs:target]
+    0xCF,                                                          // done: iret
+    0x00,                                                          // armed; the target follows
 };
+static_assert(sizeof OldTimerHandlerCode == NestArmedOffset + 1u - SimPc::BiosTimerOffset);
+static_assert(NestTargetOffset + 4 <= SimPc::BiosIretOffset);
 
 std::string Hex(uint32_t value, int digits) {
     char text[16];
@@ -120,6 +149,10 @@ void EmulatedPc::WatchEveryInstruction(bool on) {
     for (uc_hook hook : instructionHooks_) Check(uc_hook_del(uc_, hook), "remove hook");
     instructionHooks_.clear();
     inOurCode_ = false;
+}
+
+void EmulatedPc::ArmNestedTick() {
+    sim_.SetByte(uint32_t(SimPc::BiosSegment) * 16 + NestArmedOffset, 1);
 }
 
 void EmulatedPc::WatchEntry(uint16_t segment, uint16_t offset) {
@@ -283,6 +316,7 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instruc
     report.Before = interrupted;
     inOurCode_ = false;
     trace_.clear();
+    oldHandlerEntered_.clear();
     ourInstructions_ = 0;
     fault_.clear();
 
@@ -319,6 +353,7 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instruc
 
     report.After = ReadState();
     report.Trace = trace_;
+    report.OldHandlerEntered = oldHandlerEntered_;
     report.OurInstructions = ourInstructions_;
     report.StackBytesUsed = uint16_t(interrupted.Sp() - lowestSp_);
     if (!fault_.empty())
@@ -502,6 +537,7 @@ void EmulatedPc::OnOldHandlerEntry(uc_struct*, uint64_t, uint32_t, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
     pc.inOurCode_ = false;
     pc.trace_.push_back({TraceEvent::Kind::OldHandlerEntry, 0, 0, 0});
+    pc.oldHandlerEntered_.push_back(pc.ReadState());
     pc.NoteStack();
     pc.sim_.BiosTimerHandler();
 }

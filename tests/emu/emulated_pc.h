@@ -47,6 +47,9 @@ struct TickReport {
     uint32_t StackBytesWritten = 0; // from the interrupted SP down to the lowest byte that changed there
     std::vector<TraceEvent> Trace;
     std::vector<ByteRange> Changed; // memory that differs after the tick
+    // The CPU as the old handler found it, once for every entry; CS and EIP
+    // as a code hook reads them (EIP linear).
+    std::vector<CpuState> OldHandlerEntered;
 
     bool Drew() const;
     unsigned Count(TraceEvent::Kind kind) const;
@@ -118,6 +121,9 @@ public:
     // Off: DeliverTick neither fills the stack below SP nor compares memory,
     // so Changed stays empty and StackBytesWritten 0.
     void DiffMemory(bool on) { diffMemory_ = on; }
+    // The next time the old handler is entered, it takes one more tick on
+    // top of itself once it has acknowledged the current one.
+    void ArmNestedTick();
     // Every time execution reaches this address a WatchedEntry event with
     // its linear address joins the trace.
     void WatchEntry(uint16_t segment, uint16_t offset);
@@ -158,6 +164,7 @@ private:
 
     // What the hooks collect during one run or tick.
     std::vector<TraceEvent> trace_;
+    std::vector<CpuState> oldHandlerEntered_;
     uint64_t ourInstructions_ = 0;
     std::string fault_;
     bool programEnded_ = false;
