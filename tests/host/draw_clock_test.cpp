@@ -25,11 +25,12 @@ struct DrawCase {
     bool Scrolls;
     std::vector<Text> Clock;
     uint8_t CursorColumnAfter, CursorRowAfter;
+    uint8_t Hour = 12, Minute = 34, Second = 56;  // at start-up, drawn on the first tick
 };
 
 const DrawCase DrawCases[] = {
     {"Column73FillsToTheLastColumn", VideoAdapter::Vga, 3, " 73 5 0", 10, 10, {}, false,
-     {{72, 4, "12:34:56"}}, 10, 10},
+     {{72, 4, "09:10:09"}}, 10, 10, 9, 10, 9},
     {"Column0WrapsOffTheBottomRow", VideoAdapter::Vga, 3, " 0 5 0", 74, 24,
      {{0, 0, "TOP"}, {10, 24, "MARK"}}, true,
      {{74, 23, "12:34:"}, {0, 24, "56"}}, 74, 24},
@@ -38,7 +39,7 @@ const DrawCase DrawCases[] = {
     {"FortyColumnsAt33EndsInTheLastColumn", VideoAdapter::Cga, 1, " 33 3 0", 0, 20, {}, false,
      {{32, 2, "12:34:56"}}, 0, 20},
     {"FortyColumnsAt38Wraps", VideoAdapter::Cga, 1, " 38 3 0", 0, 20, {}, false,
-     {{37, 2, "12:"}, {0, 3, "34:56"}}, 0, 20},
+     {{37, 2, "10:"}, {0, 3, "09:10"}}, 0, 20, 10, 9, 10},
     {"FortyColumnsAt41DrawsAtTheCursor", VideoAdapter::Cga, 1, " 41 3 0", 5, 10, {}, false,
      {{5, 10, "12:34:56"}}, 5, 10},
     {"CursorBelowTheScreenStaysAfterTheClock", VideoAdapter::Vga, 3, " 73 5 0", 10, 25, {}, false,
@@ -46,7 +47,7 @@ const DrawCase DrawCases[] = {
     {"CursorRightOfTheScreenStaysAfterTheClock", VideoAdapter::Vga, 3, " 20 5 0", 80, 10, {}, false,
      {{19, 4, "12:34:56"}}, 27, 4},
     {"MonochromeText", VideoAdapter::Mda, 7, " 73 5 0", 10, 10, {}, false,
-     {{72, 4, "12:34:56"}}, 10, 10},
+     {{72, 4, "23:59:59"}}, 10, 10, 23, 59, 59},
 };
 
 class DrawClockTest : public ::testing::TestWithParam<DrawCase> {};
@@ -57,6 +58,7 @@ TEST_P(DrawClockTest, DrawsInThreePiecesAndPutsTheCursorBack) {
     m.pc.SetVideoMode(c.Mode);
     m.pc.FillScreen('.', 0x07);
     m.pc.PutText(0, 0, ".", 0xCE);  // under the cursor at start-up: blink bit set
+    m.pc.SetTime(c.Hour, c.Minute, c.Second, 0);
     ASSERT_EQ(m.Run(c.CommandTail).How, ProgramEnd::Kind::StayedResident);
 
     for (const Text& t : c.Before) m.pc.PutText(t.Column, t.Row, t.Characters, 0x07);

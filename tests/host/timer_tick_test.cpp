@@ -168,7 +168,13 @@ INSTANTIATE_TEST_SUITE_P(Times, CarryTest,
                                            CarryCase{12, 59, 59, "13:00:00", 13, 0, 0},
                                            CarryCase{9, 5, 6, "09:05:07", 9, 5, 7},
                                            CarryCase{0, 0, 0, "00:00:01", 0, 0, 1},
-                                           CarryCase{23, 58, 59, "23:59:00", 23, 59, 0}),
+                                           CarryCase{23, 58, 59, "23:59:00", 23, 59, 0},
+                                           // Each field at 9 and 10, and at 59 and 23 before they wrap.
+                                           CarryCase{9, 9, 8, "09:09:09", 9, 9, 9},
+                                           CarryCase{10, 10, 9, "10:10:10", 10, 10, 10},
+                                           CarryCase{9, 59, 59, "10:00:00", 10, 0, 0},
+                                           CarryCase{10, 9, 59, "10:10:00", 10, 10, 0},
+                                           CarryCase{23, 59, 58, "23:59:59", 23, 59, 59}),
                          [](const ::testing::TestParamInfo<CarryCase>& info) {
                              return std::string("From") + std::to_string(info.param.Hour) + "h" +
                                     std::to_string(info.param.Minute) + "m" + std::to_string(info.param.Second) + "s";
