@@ -20,7 +20,7 @@ else()
     # The tests stay registered and fail on the missing file, so that a
     # machine without nasm cannot pass them by leaving them out.
     message(WARNING "nasm not found: SNAP.COM is not built and the DOSBox tests will fail "
-                    "(tools/install-deps.sh installs it)")
+                    "(tools/install-deps.sh run installs it)")
 endif()
 
 find_package(Python3 COMPONENTS Interpreter)
@@ -28,6 +28,11 @@ if(Python3_Interpreter_FOUND)
     set(DOSBOX_TEST_PYTHON ${Python3_EXECUTABLE})
 else()
     set(DOSBOX_TEST_PYTHON python3)
+endif()
+
+# SNAP.COM is built either way: tools/run-clock.sh prints its screen.
+if(NOT CLOCK_TESTS)
+    return()
 endif()
 
 foreach(test installed bad_parameter)

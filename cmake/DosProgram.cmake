@@ -65,9 +65,11 @@ add_custom_target(clock_exe ALL DEPENDS ${CLOCK_EXE})
 add_dependencies(clock_exe clock_dos_objects)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_test(NAME clock_exe_header
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
-            ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM})
+if(CLOCK_TESTS)
+    add_test(NAME clock_exe_header
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
+                ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM})
+endif()
 # The resident size against its target is a figure of tools/benchmark.sh,
 # not a test.
 
@@ -90,5 +92,7 @@ add_custom_command(
 add_custom_target(clock_zip ALL DEPENDS ${CLOCK_ZIP})
 # Else a parallel build links CLOCK.EXE twice at once, once for each target.
 add_dependencies(clock_zip clock_exe)
-add_test(NAME clock_zip_contents
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py ${CLOCK_ZIP} ${CLOCK_EXE})
+if(CLOCK_TESTS)
+    add_test(NAME clock_zip_contents
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py ${CLOCK_ZIP} ${CLOCK_EXE})
+endif()
