@@ -35,7 +35,7 @@ if(NOT CLOCK_TESTS)
     return()
 endif()
 
-foreach(test installed bad_parameter)
+foreach(test installed bad_parameter code_page)
     string(REPLACE "_" "-" mode ${test})
     add_test(NAME dosbox.${test}
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CLOCK.EXE end to end in DOSBox, judged by the files SNAP.COM writes.
 
-    test_clock.py --clock CLOCK.EXE --snap SNAP.COM (installed | bad-parameter)
+    test_clock.py --clock CLOCK.EXE --snap SNAP.COM (installed | bad-parameter | code-page)
 """
 
 import argparse
@@ -206,14 +206,29 @@ def test_bad_parameter(clock_exe, snap_com):
         return checks.finish(box)
 
 
+def test_code_page(clock_exe, snap_com):
+    """Every session here, the run command's too, shows the messages in 866."""
+    checks = Checks("code-page")
+    with dosbox.DosBox() as box:
+        box.put(snap_com, "SNAP.COM")
+        box.run(["SNAP 0 CP.BIN"])
+        snap = loaded(checks, box, "CP.BIN")
+        if snap is not None:
+            checks.expect(snap.code_page == 866,
+                          "DOS function 6601h answers code page %d, expected 866" % snap.code_page)
+        return checks.finish(box)
+
+
+TESTS = {"installed": test_installed, "bad-parameter": test_bad_parameter, "code-page": test_code_page}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--clock", required=True)
     parser.add_argument("--snap", required=True)
-    parser.add_argument("test", choices=["installed", "bad-parameter"])
+    parser.add_argument("test", choices=sorted(TESTS))
     args = parser.parse_args()
-    test = {"installed": test_installed, "bad-parameter": test_bad_parameter}[args.test]
-    return test(args.clock, args.snap)
+    return TESTS[args.test](args.clock, args.snap)
 
 
 if __name__ == "__main__":
