@@ -3,15 +3,18 @@
 # there already.
 #   install-deps.sh run    building CLOCK.EXE and running it in DOSBox
 #   install-deps.sh [test] that, and the test and fuzz tool chains
+#   install-deps.sh screenshot  running, faketime, Xvfb and xwd
 set -euo pipefail
 # nasm assembles the SNAP.COM that takes the headless screen; zip packs the
 # release, which every build makes.
 run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
 test=("${run[@]}" libgtest-dev libunicorn-dev pkg-config faketime clang libclang-rt-14-dev)
+screenshot=("${run[@]}" faketime xvfb x11-apps)
 case ${1:-} in
     run) packages=("${run[@]}") ;;
     test | "") packages=("${test[@]}") ;;
-    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+    screenshot) packages=("${screenshot[@]}") ;;
+    *) echo "usage: $0 [run|test|screenshot]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -6,11 +6,13 @@ through files that the DOS side writes into the folder mounted as C:.
 
 Used as a module by the tests, and from the command line by the tools:
 
-    dosbox_run.py [--put FILE]... [--window] [--stay [--for S [--then CMD]]] [--real-time]
+    dosbox_run.py [--put FILE]... [--date "YYYY-MM-DD HH:MM"] [--window]
+                  [--stay [--for S | --until NAME] [--then CMD]] [--real-time]
                   [--show SNAPFILE] [--timeout S] -- COMMAND...
 """
 
 import argparse
+import datetime
 import os
 import re
 import shutil
@@ -178,9 +180,11 @@ class DosBox:
 
     def __init__(self, keep=False):
         self.root = tempfile.mkdtemp(prefix="dosbox-run-")
-        self.drive_c = os.path.join(self.root, "c")
+        # C: alone in a folder of its own: that folder is C:'s "..", and the
+        # config and log written beside it must not change its date.
+        self.drive_c = os.path.join(self.root, "drive", "c")
         self.home = os.path.join(self.root, "home")
-        os.mkdir(self.drive_c)
+        os.makedirs(self.drive_c)
         os.mkdir(self.home)
         self.keep = keep
         self.log = os.path.join(self.root, "dosbox.log")
@@ -198,6 +202,14 @@ class DosBox:
     def put(self, path, name=None):
         name = (name or os.path.basename(path)).upper()
         shutil.copy2(path, os.path.join(self.drive_c, name))
+
+    def date_files(self, when):
+        """Gives C: and everything in it this modification time (UTC, as
+        DOSBox sees it under faketime), for a listing that is the same on
+        every run."""
+        stamp = when.replace(tzinfo=datetime.timezone.utc).timestamp()
+        for name in os.listdir(self.drive_c) + [os.curdir, os.pardir]:
+            os.utime(os.path.join(self.drive_c, name), (stamp, stamp))
 
     def path(self, name):
         return os.path.join(self.drive_c, name.upper())
@@ -282,7 +294,18 @@ def stay(box, args):
     proc = box.start(args.commands, window=args.window, fake_time=not args.real_time)
     status = 0
     try:
-        proc.wait(timeout=args.for_seconds)
+        if args.until:
+            deadline = time.monotonic() + args.timeout
+            while not os.path.exists(box.path(args.until)):
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    print("%s was not written; DOSBox said:\n%s" % (args.until, box.log_tail()),
+                          file=sys.stderr)
+                    return 1
+                time.sleep(0.05)
+            if args.then:
+                status = subprocess.run(args.then, shell=True).returncode
+        else:
+            proc.wait(timeout=args.for_seconds)
     except subprocess.TimeoutExpired:
         if args.then:
             status = subprocess.run(args.then, shell=True).returncode
@@ -305,7 +328,10 @@ def main():
                         help="stay at the DOS prompt after the commands, until DOSBox is closed")
     parser.add_argument("--for", dest="for_seconds", type=float,
                         help="with --stay: end DOSBox after this many seconds")
-    parser.add_argument("--then", help="with --for: shell command to run just before DOSBox is ended")
+    parser.add_argument("--until", help="with --stay: end DOSBox once the DOS side has written this file to C:")
+    parser.add_argument("--then", help="with --for or --until: shell command to run just before DOSBox is ended")
+    parser.add_argument("--date", type=datetime.datetime.fromisoformat,
+                        help="modification time of C: and the files put there")
     parser.add_argument("--real-time", action="store_true", help="no faketime: DOSBox shows the host's time")
     parser.add_argument("--show", help="SNAP.COM file to print as UTF-8 text after the run")
     parser.add_argument("--timeout", type=float, default=30)
@@ -316,6 +342,8 @@ def main():
     with DosBox(keep=args.keep) as box:
         for p in args.put:
             box.put(p)
+        if args.date:
+            box.date_files(args.date)
         if args.stay:
             return stay(box, args)
         box.run(args.commands, timeout=args.timeout, window=args.window, fake_time=not args.real_time)
