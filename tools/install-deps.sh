@@ -8,7 +8,8 @@ set -euo pipefail
 # nasm assembles the SNAP.COM that takes the headless screen; zip packs the
 # release, which every build makes.
 run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
-test=("${run[@]}" libgtest-dev libunicorn-dev pkg-config faketime clang libclang-rt-14-dev)
+# Xvfb and xwd: a test looks at what DOSBox's window shows.
+test=("${run[@]}" libgtest-dev libunicorn-dev pkg-config faketime clang libclang-rt-14-dev xvfb x11-apps)
 screenshot=("${run[@]}" faketime xvfb x11-apps)
 case ${1:-} in
     run) packages=("${run[@]}") ;;

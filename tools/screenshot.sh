@@ -10,8 +10,7 @@ build=${BUILD_DIR:-build}
 tools/install-deps.sh screenshot
 mkdir -p "$build"
 cmake -S . -B "$build" -DCLOCK_TESTS=OFF >/dev/null
-cmake --build "$build" --target clock_exe >/dev/null
-nasm -f bin -o "$build/HOLD.COM" tools/hold.asm
+cmake --build "$build" --target clock_exe hold_com >/dev/null
 
 scratch=$(mktemp -d)
 xvfb=
