@@ -13,17 +13,20 @@ def pixels(dump):
     fields = struct.unpack_from('>25I', dump)
     header_size, width, height = fields[0], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line, colours = fields[7], fields[11], fields[12], fields[19]
-    if bits_per_pixel != 32:
-        sys.exit(f'xwd_to_png: {bits_per_pixel} bits a pixel, only 32 are read')
+    # With a window open, Xvfb's dump can say 24 bits a pixel over rows of
+    # 4 bytes a pixel: the row length tells.
+    size = bytes_per_line // width
+    if bits_per_pixel not in (24, 32) or size not in (3, 4):
+        sys.exit(f'xwd_to_png: {bits_per_pixel} bits, {size} bytes a pixel: only 24-bit colour is read')
     start = header_size + colours * 12
-    # Little-endian pixels are B, G, R, unused; big-endian unused, R, G, B.
-    order = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
+    # Little-endian pixels are B, G, R (, unused); big-endian (unused,) R, G, B.
+    order = (2, 1, 0) if byte_order == 0 else tuple(range(size - 3, size))
     rows = []
     for y in range(height):
-        line = dump[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+        line = dump[start + y * bytes_per_line:start + y * bytes_per_line + width * size]
         rgb = bytearray(width * 3)
         for i, channel in enumerate(order):
-            rgb[i::3] = line[channel::4]
+            rgb[i::3] = line[channel::size]
         rows.append(bytes(rgb))
     return width, height, rows
 
