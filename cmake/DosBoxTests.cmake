@@ -8,19 +8,26 @@ endif()
 set(SNAP_COM ${CMAKE_BINARY_DIR}/SNAP.COM)
 set(DOSBOX_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/dosbox)
 
+# HOLD.COM stops the machine once a text is on the screen, so that a picture
+# of DOSBox's window can be taken at a known moment.
+set(HOLD_COM ${CMAKE_BINARY_DIR}/HOLD.COM)
+
 find_program(NASM_EXECUTABLE nasm)
 if(NASM_EXECUTABLE)
-    add_custom_command(
-        OUTPUT ${SNAP_COM}
-        COMMAND ${NASM_EXECUTABLE} -f bin -o ${SNAP_COM} ${DOSBOX_TEST_DIR}/snap.asm
-        DEPENDS ${DOSBOX_TEST_DIR}/snap.asm
-        COMMENT "Assembling SNAP.COM")
-    add_custom_target(snap_com ALL DEPENDS ${SNAP_COM})
+    foreach(tool snap hold)
+        string(TOUPPER ${tool} name)
+        add_custom_command(
+            OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
+            COMMAND ${NASM_EXECUTABLE} -f bin -o ${CMAKE_BINARY_DIR}/${name}.COM ${DOSBOX_TEST_DIR}/${tool}.asm
+            DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm
+            COMMENT "Assembling ${name}.COM")
+        add_custom_target(${tool}_com ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
+    endforeach()
 else()
     # The tests stay registered and fail on the missing file, so that a
     # machine without nasm cannot pass them by leaving them out.
     message(WARNING "nasm not found: SNAP.COM is not built and the DOSBox tests will fail "
-                    "(tools/install-deps.sh installs it)")
+                    "(tools/install-deps.sh run installs it)")
 endif()
 
 find_package(Python3 COMPONENTS Interpreter)
@@ -30,7 +37,12 @@ else()
     set(DOSBOX_TEST_PYTHON python3)
 endif()
 
-foreach(test installed bad_parameter)
+# SNAP.COM is built either way: tools/run-clock.sh prints its screen.
+if(NOT CLOCK_TESTS)
+    return()
+endif()
+
+foreach(test installed bad_parameter code_page)
     string(REPLACE "_" "-" mode ${test})
     add_test(NAME dosbox.${test}
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
@@ -42,3 +54,12 @@ foreach(test installed bad_parameter)
         TIMEOUT 60
         REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM}")
 endforeach()
+
+# What DOSBox's window shows, under Xvfb, dumped with xwd.
+add_test(NAME dosbox.window_message
+    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
+            --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} window-message)
+set_tests_properties(dosbox.window_message PROPERTIES
+    LABELS dosbox
+    TIMEOUT 60
+    REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM};${HOLD_COM}")

@@ -68,30 +68,47 @@ add_custom_target(clock_exe ALL DEPENDS ${CLOCK_EXE})
 add_dependencies(clock_exe clock_dos_objects)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_test(NAME clock_exe_header
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
-            ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM})
+if(CLOCK_TESTS)
+    add_test(NAME clock_exe_header
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
+                ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM})
+endif()
 # The resident size against its target is a figure of tools/benchmark.sh,
 # not a test.
 
-# The release for DOS users: the program and its plain-ASCII, CR LF manual.
+# The release for DOS users: the program and its manuals, with CR LF line
+# ends: CLOCK.TXT in plain ASCII, CLOCKRU.TXT in Russian in code page 866,
+# both with the project's version.
 find_program(ZIP_PROGRAM zip REQUIRED)
-set(CLOCK_TXT ${CMAKE_BINARY_DIR}/CLOCK.TXT)
 set(CLOCK_ZIP ${CMAKE_BINARY_DIR}/clock.zip)
-add_custom_command(
-    OUTPUT ${CLOCK_TXT}
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_clock_txt.py
-            ${CMAKE_SOURCE_DIR}/docs/CLOCK.TXT ${CLOCK_EXE} ${CLOCK_TXT}
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/CLOCK.TXT ${CMAKE_SOURCE_DIR}/tools/make_clock_txt.py ${CLOCK_EXE}
-    COMMENT "Writing CLOCK.TXT")
+set(CLOCK_MANUALS)
+# name, encoding, what stands between groups of thousands
+foreach(manual "CLOCK.TXT;ascii;," "CLOCKRU.TXT;cp866; ")
+    list(GET manual 0 name)
+    list(GET manual 1 encoding)
+    list(GET manual 2 thousands)
+    set(source ${CMAKE_SOURCE_DIR}/docs/${name})
+    set(output ${CMAKE_BINARY_DIR}/${name})
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_manual.py
+                ${source} ${CLOCK_EXE} ${PROJECT_VERSION} ${output} ${encoding} ${thousands}
+        DEPENDS ${source} ${CMAKE_SOURCE_DIR}/tools/make_manual.py ${CLOCK_EXE}
+        VERBATIM
+        COMMENT "Writing ${name}")
+    list(APPEND CLOCK_MANUALS ${output})
+endforeach()
 add_custom_command(
     OUTPUT ${CLOCK_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${CLOCK_ZIP}
-    COMMAND ${ZIP_PROGRAM} -q -j -X ${CLOCK_ZIP} ${CLOCK_EXE} ${CLOCK_TXT}
-    DEPENDS ${CLOCK_EXE} ${CLOCK_TXT}
+    COMMAND ${ZIP_PROGRAM} -q -j -X ${CLOCK_ZIP} ${CLOCK_EXE} ${CLOCK_MANUALS}
+    DEPENDS ${CLOCK_EXE} ${CLOCK_MANUALS}
     COMMENT "Packing clock.zip")
 add_custom_target(clock_zip ALL DEPENDS ${CLOCK_ZIP})
 # Else a parallel build links CLOCK.EXE twice at once, once for each target.
 add_dependencies(clock_zip clock_exe)
-add_test(NAME clock_zip_contents
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py ${CLOCK_ZIP} ${CLOCK_EXE})
+if(CLOCK_TESTS)
+    add_test(NAME clock_zip_contents
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py
+                ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md)
+endif()

@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" >/dev/null
+cmake -S . -B "$build" -DCLOCK_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target clock_exe clock_benchmark >/dev/null
 "$build/clock_benchmark" "$build/CLOCK.EXE"

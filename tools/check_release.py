@@ -1,39 +1,91 @@
 #!/usr/bin/env python3
-"""Checks clock.zip as a DOS user unpacks it.
+"""Checks clock.zip as a DOS user unpacks it, and README's version.
 
-usage: check_release.py clock.zip CLOCK.EXE
+usage: check_release.py clock.zip CLOCK.EXE VERSION README.md
 
 The archive must hold exactly CLOCK.EXE, byte for byte the one just built,
-and CLOCK.TXT in plain ASCII with every line ended by CR LF (a bare LF shows
-as one endless line in DOS editors), stating the resident size that the
-header of that CLOCK.EXE gives.
+CLOCK.TXT in plain ASCII and CLOCKRU.TXT in Russian in code page 866. Each
+manual has every line ended by CR LF (a bare LF shows as one endless line in
+DOS editors), no line wider than the 80 columns of the screen, the version,
+the resident size that the header of that CLOCK.EXE gives, and the same
+numbers as the other, so that one cannot be changed and the other forgotten.
+The Russian one quotes CLOCK's messages as the screen shows them.
 """
+import re
 import sys
 import zipfile
 
 from mz_resident import resident_bytes
 
+COLUMNS = 80
+MESSAGES = [
+    'Ошибка параметра 1 (X)',
+    'Ошибка параметра 2 (Y)',
+    'Ошибка параметра 3 (интервал синхронизации часов в секундах)',
+    'Нужен процессор 80386 или новее',
+]
+# Printable ASCII and the Russian letters: in code page 866, UTF-8 or another
+# Cyrillic code page read as 866 gives box-drawing and other signs.
+RUSSIAN_TEXT = re.compile('[ -~А-яЁё]*')
+# A number, with its groups of thousands joined however a language writes them.
+NUMBER = re.compile(r'\d{1,3}(?:[, ]\d{3})+(?!\d)|\d+')
+
+
+def numbers(text):
+    return {re.sub(r'[, ]', '', n) for n in NUMBER.findall(text)}
+
+
+def check_manual(name, data, encoding, version, resident, failures):
+    """The manual's text, or None when it is not text of its encoding."""
+    try:
+        text = data.decode(encoding)
+    except UnicodeDecodeError:
+        failures.append(f'{name} is not {encoding} text')
+        return None
+    lines = text.split('\r\n')
+    if lines[-1] != '' or any('\r' in line or '\n' in line for line in lines):
+        failures.append(f'{name} has a line not ended by CR LF')
+    wide = [i for i, line in enumerate(lines, 1) if len(line) > COLUMNS]
+    if wide:
+        failures.append(f'{name}: lines {wide} are wider than {COLUMNS} columns')
+    if version not in text:
+        failures.append(f'{name} does not state the version, {version}')
+    if resident not in numbers(text):
+        failures.append(f'{name} does not state the resident size, {resident} bytes')
+    return text
+
 
 def main():
-    zip_path, exe_path = sys.argv[1:3]
+    zip_path, exe_path, version, readme_path = sys.argv[1:5]
     exe = open(exe_path, 'rb').read()
+    resident = str(resident_bytes(exe))
     failures = []
+    if version not in open(readme_path, encoding='utf-8').read():
+        failures.append(f'README does not state the version, {version}')
     with zipfile.ZipFile(zip_path) as archive:
         names = sorted(archive.namelist())
-        if names != ['CLOCK.EXE', 'CLOCK.TXT']:
+        if names != ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']:
             failures.append(f'archive holds {names}')
         else:
             if archive.read('CLOCK.EXE') != exe:
                 failures.append('CLOCK.EXE in the archive differs from the one built')
-            text = archive.read('CLOCK.TXT')
-            if any(b > 0x7E or (b < 0x20 and b not in (0x0D, 0x0A)) for b in text):
+            english = archive.read('CLOCK.TXT')
+            if any(b > 0x7E or (b < 0x20 and b not in (0x0D, 0x0A)) for b in english):
                 failures.append('CLOCK.TXT is not plain printable ASCII')
-            lines = text.split(b'\r\n')
-            if lines[-1] != b'' or any(b'\r' in line or b'\n' in line for line in lines):
-                failures.append('CLOCK.TXT has a line not ended by CR LF')
-            resident = resident_bytes(exe)
-            if f'{resident:,} bytes'.encode() not in text:
-                failures.append(f'CLOCK.TXT does not state the resident size, {resident:,} bytes')
+            english = check_manual('CLOCK.TXT', english, 'latin-1', version, resident, failures)
+            russian = check_manual('CLOCKRU.TXT', archive.read('CLOCKRU.TXT'), 'cp866', version, resident,
+                                   failures)
+            if russian is not None:
+                odd = sorted({c for line in russian.split('\r\n') for c in line if not RUSSIAN_TEXT.fullmatch(c)})
+                if odd:
+                    failures.append(f'CLOCKRU.TXT read in code page 866 shows {odd}: not 866 text')
+                for message in MESSAGES:
+                    if message not in russian:
+                        failures.append(f'CLOCKRU.TXT does not quote {message!r}')
+                if english is not None and numbers(english) != numbers(russian):
+                    failures.append('the manuals disagree on numbers: only in CLOCK.TXT %s, only in CLOCKRU.TXT %s'
+                                    % (sorted(numbers(english) - numbers(russian)),
+                                       sorted(numbers(russian) - numbers(english))))
     for failure in failures:
         print('FAIL:', failure)
     return 1 if failures else 0

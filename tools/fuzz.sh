@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
 # Fuzzes the command-line reading with libFuzzer. Arguments go to the fuzzer;
 # without any it runs for five minutes. The test command runs a short round.
+# Prints a short summary; exits non-zero when the fuzzer stopped on a broken
+# invariant or a crash (its whole output is then in the log it names).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}-fuzz
-cmake -S . -B "$build" -DCLOCK_FUZZ_BUILD=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target clock_parameter_fuzz >/dev/null
+build=${BUILD_DIR:-build}/fuzz
+mkdir -p "$build"
+if ! { cmake -S . -B "$build" -DCLOCK_FUZZ_BUILD=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build "$build" -j"$(nproc)" --target clock_parameter_fuzz; } >"$build/build.log" 2>&1; then
+    cat "$build/build.log"
+    echo "fuzz: the fuzz build failed (log: $build/build.log)" >&2
+    exit 1
+fi
 corpus="$build/corpus"
 mkdir -p "$corpus"
 [ $# -gt 0 ] || set -- -max_total_time=300
-"$build/clock_parameter_fuzz" "$corpus" tests/fuzz/seeds -artifact_prefix="$build/" -print_final_stats=1 "$@" 2>&1 |
-    grep -E '^(stat::number_of_executed_units|stat::new_units_added|#[0-9]+ +DONE)|invariant|ERROR|SUMMARY' || true
-test "${PIPESTATUS[0]}" -eq 0
+# The verdict is the fuzzer's own exit status, taken before any filtering.
+log="$build/fuzz.log"
+status=0
+"$build/clock_parameter_fuzz" "$corpus" tests/fuzz/seeds -artifact_prefix="$build/" -print_final_stats=1 "$@" \
+    >"$log" 2>&1 || status=$?
+grep -E '^(stat::number_of_executed_units|stat::new_units_added|#[0-9]+ +DONE)|invariant|ERROR|SUMMARY' "$log" || true
+if [ "$status" -ne 0 ]; then
+    echo "fuzz: FAILED, the fuzzer exited with $status (full output: $log)" >&2
+fi
+exit "$status"

@@ -1,26 +1,24 @@
 #!/usr/bin/env bash
-# Starts DOSBox with CLOCK.EXE installed:  tools/run-clock.sh [column row interval]
-# With a display, DOSBox opens a window and stays at the DOS prompt until it
-# is closed (type EXIT). Without one, DOSBox runs headless for a few seconds
-# and the text screen it showed is printed here, converted to UTF-8.
+# Starts CLOCK in DOSBox:  tools/run-clock.sh [word...]
+# The words go to CLOCK exactly as typed; with none it runs README's example,
+# CLOCK 70 1 1. Installs what running needs and builds CLOCK.EXE first. With a
+# display that answers, DOSBox opens a window (type EXIT to leave); without
+# one, it runs headless for three seconds and the text screen it showed is
+# printed here. The last line tells CLOCK's outcome; the exit status is
+# CLOCK's exit code, or 125 when it did not get to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-column=${1:-70}
-row=${2:-1}
-interval=${3:-1}
 build=${BUILD_DIR:-build}
 
-tools/install-deps.sh
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" --target clock_exe snap_com >/dev/null
-
-driver=tests/dosbox/dosbox_run.py
-if [ -n "${DISPLAY:-}" ]; then
-    exec python3 "$driver" --window --stay --real-time --put "$build/CLOCK.EXE" -- \
-        "CLOCK $column $row $interval"
+tools/install-deps.sh run || exit 125
+mkdir -p "$build"
+log="$build/run-clock-build.log"
+echo "building CLOCK.EXE in $build"
+# Tests off: configuring for the run needs none of the test tool chains.
+if ! { cmake -S . -B "$build" -DCLOCK_TESTS=OFF &&
+       cmake --build "$build" -j"$(nproc)" --target clock_exe snap_com; } >"$log" 2>&1; then
+    cat "$log"
+    echo "the build failed (log: $log)" >&2
+    exit 125
 fi
-# 55 ticks are three seconds: time enough for the clock to be drawn more than
-# once at interval 1.
-python3 "$driver" --real-time --put "$build/CLOCK.EXE" --put "$build/SNAP.COM" --show SNAP.BIN -- \
-    "CLOCK $column $row $interval" "SNAP 55"
+exec python3 tools/run_clock.py "$build" "$@"

@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
 # Writes docs/screenshot.png: DOSBox under Xvfb with the clock drawn over a
-# directory listing. Besides what the tests need it takes Debian's xvfb,
-# x11-apps (xwd) and imagemagick (convert).
+# directory listing. The same sources give the same picture on every run:
+# DOSBox's time is faked from a fixed start, the files are dated alike, and
+# HOLD.COM stops the machine once the clock shows a fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 
-tools/install-deps.sh
-for p in xvfb x11-apps imagemagick; do
-    dpkg -s "$p" >/dev/null 2>&1 || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$p" >/dev/null
-done
-
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" --target clock_exe >/dev/null
+tools/install-deps.sh screenshot
+mkdir -p "$build"
+cmake -S . -B "$build" -DCLOCK_TESTS=OFF >/dev/null
+cmake --build "$build" --target clock_exe hold_com >/dev/null
 
 scratch=$(mktemp -d)
 xvfb=
@@ -22,19 +20,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Something to list: the project's own sources under DOS names, dated like
-# the faked time of day the clock shows, so that the picture stays the same.
-cp "$build/CLOCK.EXE" "$scratch/CLOCK.EXE"
+# Something to list: the project's own sources under DOS names.
+puts=(--put "$build/CLOCK.EXE")
 for f in clock/*.cpp clock/*.h installer/*.cpp installer/*.h; do
     base=$(basename "$f")
     stem=${base%.*}
     dos=$(printf '%s' "${stem//_/}" | cut -c1-8).${base##*.}
     cp "$f" "$scratch/${dos^^}"
-done
-touch -d "2026-01-01 12:30" "$scratch"/*.*
-puts=()
-for f in "$scratch"/*.*; do
-    puts+=(--put "$f")
+    puts+=(--put "$scratch/${dos^^}")
 done
 
 # An 80 x 25 text screen is 640 x 400 pixels in DOSBox's window, and with no
@@ -48,8 +41,10 @@ done
 [ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; exit 1; }
 display=:$(cat "$scratch/display")
 
+# DOSBox's faked start is 12:34:56, so the clock soon shows 12:35:00.
 mkdir -p docs
-DISPLAY=$display python3 tests/dosbox/dosbox_run.py --window --stay --for 3 \
-    --then "xwd -root -silent -display $display | convert xwd:- docs/screenshot.png" \
-    "${puts[@]}" -- "CLS" "DIR" "CLOCK 70 1 1"
+DISPLAY=$display python3 tests/dosbox/dosbox_run.py --window --stay --until HELD.TXT --timeout 60 \
+    --date "2026-01-01 12:30" \
+    --then "xwd -root -silent -display $display | python3 tools/xwd_to_png.py > docs/screenshot.png" \
+    "${puts[@]}" --put "$build/HOLD.COM" -- "CLS" "DIR" "CLOCK 70 1 1" "@HOLD 70 1 12:35:00"
 echo "wrote docs/screenshot.png"

@@ -6,11 +6,13 @@ through files that the DOS side writes into the folder mounted as C:.
 
 Used as a module by the tests, and from the command line by the tools:
 
-    dosbox_run.py [--put FILE]... [--window] [--stay [--for S [--then CMD]]] [--real-time]
+    dosbox_run.py [--put FILE]... [--date "YYYY-MM-DD HH:MM"] [--window]
+                  [--stay [--for S | --until NAME] [--then CMD]] [--real-time]
                   [--show SNAPFILE] [--timeout S] -- COMMAND...
 """
 
 import argparse
+import datetime
 import os
 import re
 import shutil
@@ -34,13 +36,14 @@ SECONDS_PER_DAY = 86400
 
 COLUMNS, ROWS = 80, 25
 
-# What snap.asm writes, little-endian, 4,032 bytes:
+# What snap.asm writes, little-endian, 4,034 bytes:
 #   0 "SNAP" | 4 ticks asked (16) | 6 ticks passed (16) | 8 BIOS tick count at
 #   start (32) | 12 at the snapshot (32) | 16 cursor column, row at start (8, 8,
 #   0-based) | 18 at the snapshot | 20 video mode (8) | 21 display page (8) |
 #   22 screen columns (16) | 24 vector 08h at start, offset then segment (16,
-#   16) | 28 at the snapshot | 32 B800:0000, 4,000 bytes of character, attribute
-SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHII")
+#   16) | 28 at the snapshot | 32 active code page (16) | 34 B800:0000, 4,000
+#   bytes of character, attribute
+SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHIIH")
 SNAP_SIZE = SNAP_HEADER.size + COLUMNS * ROWS * 2
 
 
@@ -76,7 +79,7 @@ class Snapshot:
             raise ValueError("%s: %d bytes, expected %d" % (name, len(data), SNAP_SIZE))
         (magic, self.asked, self.passed, self.ticks_start, self.ticks,
          col0, row0, col, row, self.mode, self.page, self.columns,
-         vec0, vec) = SNAP_HEADER.unpack_from(data)
+         vec0, vec, self.code_page) = SNAP_HEADER.unpack_from(data)
         if magic != b"SNAP":
             raise ValueError("%s: not a SNAP.COM file" % name)
         self.name = name
@@ -113,9 +116,9 @@ class Snapshot:
 
     def render(self):
         """What the screen showed, as UTF-8 text, for a failing test's output."""
-        out = ["--- %s: %d ticks asked, %d passed, BIOS time %s, mode %d, page %d, %d columns"
+        out = ["--- %s: %d ticks asked, %d passed, BIOS time %s, mode %d, page %d, %d columns, code page %d"
                % (self.name, self.asked, self.passed, clock_text(self.seconds_of_day()),
-                  self.mode, self.page, self.columns),
+                  self.mode, self.page, self.columns, self.code_page),
                "    cursor (column, row) at start %s, at snapshot %s" % (self.cursor_start, self.cursor),
                "    vector 08h at start %04X:%04X, at snapshot %04X:%04X"
                % (self.vector_start + self.vector),
@@ -127,23 +130,21 @@ class Snapshot:
         return "\n".join(out)
 
 
-def errorlevel_lines(result_file, label):
-    """Batch lines that write the last program's exit code (0, 1 or 2+) to a file.
+def errorlevel_lines(result_file, label, exact=1):
+    """Batch lines that write the last program's exit code to a file: the
+    number itself up to `exact`, "N+" above it (with N = exact + 1).
 
     goto and not `if errorlevel 1 echo 1 > X`: DOSBox's shell creates the
     redirection's file even when the IF is false."""
-    return [
-        "IF ERRORLEVEL 2 GOTO %sX" % label,
-        "IF ERRORLEVEL 1 GOTO %s1" % label,
-        "ECHO 0 > %s" % result_file,
-        "GOTO %sE" % label,
-        ":%sX" % label,
-        "ECHO 2+ > %s" % result_file,
-        "GOTO %sE" % label,
-        ":%s1" % label,
-        "ECHO 1 > %s" % result_file,
-        ":%sE" % label,
-    ]
+    above = exact + 1
+    lines = ["IF ERRORLEVEL %d GOTO %sX" % (above, label)]
+    lines += ["IF ERRORLEVEL %d GOTO %s%d" % (n, label, n) for n in range(exact, 0, -1)]
+    lines += ["ECHO 0 > %s" % result_file, "GOTO %sE" % label,
+              ":%sX" % label, "ECHO %d+ > %s" % (above, result_file), "GOTO %sE" % label]
+    for n in range(exact, 0, -1):
+        lines += [":%s%d" % (label, n), "ECHO %d > %s" % (n, result_file), "GOTO %sE" % label]
+    lines.append(":%sE" % label)
+    return lines
 
 
 def config_text(drive_c, commands, exit_at_end=True):
@@ -161,6 +162,10 @@ def config_text(drive_c, commands, exit_at_end=True):
         "[serial]", "serial1=disabled", "serial2=disabled", "serial3=disabled", "serial4=disabled",
         "[dos]", "keyboardlayout=none",
         "[autoexec]",
+        # DOSBox starts in code page 437, where the Russian messages are
+        # garbage; keyb loads 866 and its font. Its own line is kept off
+        # the screen.
+        "@keyb ru 866 > NUL",
         'mount c "%s"' % drive_c,
         "c:",
     ]
@@ -175,9 +180,11 @@ class DosBox:
 
     def __init__(self, keep=False):
         self.root = tempfile.mkdtemp(prefix="dosbox-run-")
-        self.drive_c = os.path.join(self.root, "c")
+        # C: alone in a folder of its own: that folder is C:'s "..", and the
+        # config and log written beside it must not change its date.
+        self.drive_c = os.path.join(self.root, "drive", "c")
         self.home = os.path.join(self.root, "home")
-        os.mkdir(self.drive_c)
+        os.makedirs(self.drive_c)
         os.mkdir(self.home)
         self.keep = keep
         self.log = os.path.join(self.root, "dosbox.log")
@@ -195,6 +202,14 @@ class DosBox:
     def put(self, path, name=None):
         name = (name or os.path.basename(path)).upper()
         shutil.copy2(path, os.path.join(self.drive_c, name))
+
+    def date_files(self, when):
+        """Gives C: and everything in it this modification time (UTC, as
+        DOSBox sees it under faketime), for a listing that is the same on
+        every run."""
+        stamp = when.replace(tzinfo=datetime.timezone.utc).timestamp()
+        for name in os.listdir(self.drive_c) + [os.curdir, os.pardir]:
+            os.utime(os.path.join(self.drive_c, name), (stamp, stamp))
 
     def path(self, name):
         return os.path.join(self.drive_c, name.upper())
@@ -279,7 +294,18 @@ def stay(box, args):
     proc = box.start(args.commands, window=args.window, fake_time=not args.real_time)
     status = 0
     try:
-        proc.wait(timeout=args.for_seconds)
+        if args.until:
+            deadline = time.monotonic() + args.timeout
+            while not os.path.exists(box.path(args.until)):
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    print("%s was not written; DOSBox said:\n%s" % (args.until, box.log_tail()),
+                          file=sys.stderr)
+                    return 1
+                time.sleep(0.05)
+            if args.then:
+                status = subprocess.run(args.then, shell=True).returncode
+        else:
+            proc.wait(timeout=args.for_seconds)
     except subprocess.TimeoutExpired:
         if args.then:
             status = subprocess.run(args.then, shell=True).returncode
@@ -302,7 +328,10 @@ def main():
                         help="stay at the DOS prompt after the commands, until DOSBox is closed")
     parser.add_argument("--for", dest="for_seconds", type=float,
                         help="with --stay: end DOSBox after this many seconds")
-    parser.add_argument("--then", help="with --for: shell command to run just before DOSBox is ended")
+    parser.add_argument("--until", help="with --stay: end DOSBox once the DOS side has written this file to C:")
+    parser.add_argument("--then", help="with --for or --until: shell command to run just before DOSBox is ended")
+    parser.add_argument("--date", type=datetime.datetime.fromisoformat,
+                        help="modification time of C: and the files put there")
     parser.add_argument("--real-time", action="store_true", help="no faketime: DOSBox shows the host's time")
     parser.add_argument("--show", help="SNAP.COM file to print as UTF-8 text after the run")
     parser.add_argument("--timeout", type=float, default=30)
@@ -313,6 +342,8 @@ def main():
     with DosBox(keep=args.keep) as box:
         for p in args.put:
             box.put(p)
+        if args.date:
+            box.date_files(args.date)
         if args.stay:
             return stay(box, args)
         box.run(args.commands, timeout=args.timeout, window=args.window, fake_time=not args.real_time)

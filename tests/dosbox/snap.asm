@@ -8,7 +8,7 @@
 ; emulated timer and not the host's clock.  Interrupts are off while the
 ; screen is copied: a timer handler that draws cannot tear the copy.
 ;
-; File layout, 4,032 bytes, little-endian (tests/dosbox/dosbox_run.py reads it):
+; File layout, 4,034 bytes, little-endian (tests/dosbox/dosbox_run.py reads it):
 ;   0    4  "SNAP"
 ;   4    2  ticks asked for
 ;   6    2  ticks that passed (low words of the two tick counts, subtracted)
@@ -23,7 +23,9 @@
 ;   22   2  screen columns                    (0040:004A)
 ;   24   4  vector 08h at start: offset word, then segment word (0000:0020)
 ;   28   4  vector 08h at the snapshot
-;   32   4000  B800:0000, 80 x 25 cells of character byte, attribute byte
+;   32   2  active code page at start (DOS function 6601h), 0 when DOS
+;           tells none
+;   34   4000  B800:0000, 80 x 25 cells of character byte, attribute byte
 ;
 ; Exit code 0 when the file was written, 2 when it could not be.
 
@@ -73,6 +75,13 @@ start:
         mov     [file_name], dx
 
 .name_known:
+        mov     ax, 6601h
+        int     21h
+        jnc     .code_page_known
+        xor     bx, bx
+.code_page_known:
+        mov     [record.code_page], bx
+
         push    ds
         xor     ax, ax
         mov     ds, ax
@@ -177,5 +186,6 @@ record:
 .columns        dw      0
 .vector_start   dd      0
 .vector_snap    dd      0
+.code_page      dw      0
 .screen         times 4000 db 0
 record_size     equ     $ - record

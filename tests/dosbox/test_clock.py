@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """CLOCK.EXE end to end in DOSBox, judged by the files SNAP.COM writes.
 
-    test_clock.py --clock CLOCK.EXE --snap SNAP.COM (installed | bad-parameter)
+    test_clock.py --clock CLOCK.EXE --snap SNAP.COM (installed | bad-parameter | code-page)
+    test_clock.py --clock CLOCK.EXE --snap SNAP.COM --hold HOLD.COM window-message
 """
 
 import argparse
 import os
+import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run as dosbox  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xwd_to_png  # noqa: E402
 
 
 class Checks:
@@ -206,14 +212,118 @@ def test_bad_parameter(clock_exe, snap_com):
         return checks.finish(box)
 
 
+def test_code_page(clock_exe, snap_com):
+    """Every session here, the run command's too, shows the messages in 866."""
+    checks = Checks("code-page")
+    with dosbox.DosBox() as box:
+        box.put(snap_com, "SNAP.COM")
+        box.run(["SNAP 0 CP.BIN"])
+        snap = loaded(checks, box, "CP.BIN")
+        if snap is not None:
+            checks.expect(snap.code_page == 866,
+                          "DOS function 6601h answers code page %d, expected 866" % snap.code_page)
+        return checks.finish(box)
+
+
+# Cyrillic letters of message 1 that DOSBox's code page 866 font draws
+# exactly like Latin ones, by their place in the message (its е is not one);
+# in 437 these bytes are Ä, á and α.
+LOOKALIKES = [(0, "O"), (5, "a"), (9, "p")]
+CELL_WIDTH, CELL_HEIGHT = 8, 16
+
+
+def start_xvfb(scratch):
+    """Starts Xvfb on a free display; gives its process and the display."""
+    display_file = os.path.join(scratch, "display")
+    with open(display_file, "w") as out:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", "640x400x24",
+                                 "-nolisten", "tcp"], pass_fds=[out.fileno()],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        with open(display_file) as f:
+            number = f.read().strip()
+        if number:
+            return xvfb, ":" + number
+        time.sleep(0.1)
+    xvfb.kill()
+    raise RuntimeError("Xvfb gave no display")
+
+
+def cell_pixels(picture, column, row):
+    _, _, rows = picture
+    x, y = (column - 1) * CELL_WIDTH * 3, (row - 1) * CELL_HEIGHT
+    return b"".join(r[x:x + CELL_WIDTH * 3] for r in rows[y:y + CELL_HEIGHT])
+
+
+def test_window_message(clock_exe, snap_com, hold_com):
+    """What the window shows of message 1: Cyrillic letters, not code page 437's."""
+    checks = Checks("window-message")
+    reference = "".join(latin for _, latin in LOOKALIKES)
+    # After CLS DOSBox's shell leaves row 1 empty: the message is on row 3,
+    # the echoed reference on row 6.
+    message_row, reference_row = 3, 6
+    commands = ["CLS", "CLOCK 80 1 1", "ECHO " + reference, "SNAP 0",
+                "@HOLD 1 %d %s" % (reference_row, reference)]
+    with dosbox.DosBox() as box:
+        box.put(clock_exe, "CLOCK.EXE")
+        box.put(snap_com, "SNAP.COM")
+        box.put(hold_com, "HOLD.COM")
+        xvfb, display = start_xvfb(box.root)
+        proc = None
+        try:
+            os.environ["DISPLAY"] = display
+            started = time.monotonic()
+            proc = box.start(commands, window=True, fake_time=True)
+            deadline = started + 30
+            while not os.path.exists(box.path("HELD.TXT")) and proc.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            box.seconds = time.monotonic() - started
+            if not checks.expect(os.path.exists(box.path("HELD.TXT")), "HOLD never saw %r on row %d" % (reference, reference_row)):
+                return checks.finish(box)
+            dump = subprocess.run(["xwd", "-root", "-silent", "-display", display],
+                                  stdout=subprocess.PIPE, check=True).stdout
+        finally:
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                proc.wait()
+            xvfb.terminate()
+            xvfb.wait()
+        picture = xwd_to_png.pixels(dump)
+        snap = loaded(checks, box, "SNAP.BIN")
+        if snap is None:
+            return checks.finish(box)
+        checks.show(snap)
+        message = MESSAGES[1].encode("cp866")
+        rows = [r for r in range(1, dosbox.ROWS + 1) if snap.row_bytes(r).rstrip(b" ") == message]
+        if not checks.expect(rows == [message_row] and snap.text(1, reference_row, len(reference)) == reference,
+                             "message 1 on rows %s, not row %d alone, or %r not on row %d"
+                             % (rows, message_row, reference, reference_row)):
+            return checks.finish(box)
+        blank = cell_pixels(picture, 80, 1)
+        for place, latin in LOOKALIKES:
+            cyrillic = cell_pixels(picture, place + 1, message_row)
+            drawn = cell_pixels(picture, reference.index(latin) + 1, reference_row)
+            checks.expect(drawn != blank, "the window shows nothing at %r of the reference" % latin)
+            checks.expect(cyrillic == drawn, "%r of the message is not drawn like %r: not code page 866's letter"
+                          % (MESSAGES[1][place], latin))
+        return checks.finish(box)
+
+
+TESTS = {"installed": test_installed, "bad-parameter": test_bad_parameter, "code-page": test_code_page,
+         "window-message": test_window_message}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--clock", required=True)
     parser.add_argument("--snap", required=True)
-    parser.add_argument("test", choices=["installed", "bad-parameter"])
+    parser.add_argument("--hold", help="HOLD.COM, for window-message")
+    parser.add_argument("test", choices=sorted(TESTS))
     args = parser.parse_args()
-    test = {"installed": test_installed, "bad-parameter": test_bad_parameter}[args.test]
-    return test(args.clock, args.snap)
+    if args.test == "window-message":
+        return test_window_message(args.clock, args.snap, args.hold)
+    return TESTS[args.test](args.clock, args.snap)
 
 
 if __name__ == "__main__":

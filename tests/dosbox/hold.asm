@@ -1,0 +1,100 @@
+; HOLD.COM - waits until the text screen shows a text at a place, then hides
+; the cursor, writes HELD.TXT and stops the machine with interrupts off, so
+; that nothing on the screen changes any more: tools/screenshot.sh then takes
+; the same picture however fast the host ran.
+;
+;   HOLD column row text     (column and row from 1, decimal)
+
+        cpu     386
+        org     100h
+
+COLUMNS         equ     80
+
+start:
+        cld
+        mov     si, 81h
+        xor     ch, ch
+        mov     cl, [80h]
+        call    read_number
+        dec     bx
+        mov     di, bx                  ; column, 0-based
+        call    read_number
+        dec     bx
+        imul    bx, bx, COLUMNS
+        add     di, bx
+        shl     di, 1                   ; offset of the cell in text memory
+        call    skip_blanks
+        mov     [text], si
+        mov     [text_length], cx
+
+        mov     ax, 0B800h
+        mov     es, ax
+.look:
+        mov     si, [text]
+        mov     cx, [text_length]
+        mov     bx, di
+.compare:
+        jcxz    .found
+        mov     al, [es:bx]
+        cmp     al, [si]
+        jne     .wait
+        inc     si
+        add     bx, 2
+        dec     cx
+        jmp     .compare
+.wait:
+        sti
+        hlt
+        jmp     .look
+
+.found:
+        cli
+        mov     ah, 01h                 ; cursor shape: hidden
+        mov     cx, 2000h
+        int     10h
+        mov     ah, 3Ch
+        xor     cx, cx
+        mov     dx, held_name
+        int     21h
+        jc      .stop
+        mov     bx, ax
+        mov     ah, 3Eh
+        int     21h
+.stop:
+        cli
+        hlt
+        jmp     .stop
+
+; Reads a decimal number from DS:SI (CX bytes left) into BX, after blanks.
+read_number:
+        call    skip_blanks
+        xor     bx, bx
+.digit:
+        jcxz    .done
+        mov     al, [si]
+        sub     al, '0'
+        cmp     al, 9
+        ja      .done
+        imul    bx, bx, 10
+        movzx   ax, al
+        add     bx, ax
+        inc     si
+        dec     cx
+        jmp     .digit
+.done:
+        ret
+
+; Advances SI/CX past bytes 00h to 20h of the command tail.
+skip_blanks:
+        jcxz    .done
+        cmp     byte [si], ' '
+        ja      .done
+        inc     si
+        dec     cx
+        jmp     skip_blanks
+.done:
+        ret
+
+held_name       db      "HELD.TXT", 0
+text            dw      0
+text_length     dw      0
