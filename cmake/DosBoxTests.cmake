@@ -18,8 +18,9 @@ if(NASM_EXECUTABLE)
         string(TOUPPER ${tool} name)
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
-            COMMAND ${NASM_EXECUTABLE} -f bin -o ${CMAKE_BINARY_DIR}/${name}.COM ${DOSBOX_TEST_DIR}/${tool}.asm
-            DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm
+            COMMAND ${NASM_EXECUTABLE} -f bin -I${DOSBOX_TEST_DIR}/ -o ${CMAKE_BINARY_DIR}/${name}.COM
+                    ${DOSBOX_TEST_DIR}/${tool}.asm
+            DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm ${DOSBOX_TEST_DIR}/command_tail.inc
             COMMENT "Assembling ${name}.COM")
         add_custom_target(${tool}_com ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
     endforeach()

@@ -84,16 +84,7 @@ read_number:
 .done:
         ret
 
-; Advances SI/CX past bytes 00h to 20h of the command tail.
-skip_blanks:
-        jcxz    .done
-        cmp     byte [si], ' '
-        ja      .done
-        inc     si
-        dec     cx
-        jmp     skip_blanks
-.done:
-        ret
+%include "command_tail.inc"
 
 held_name       db      "HELD.TXT", 0
 text            dw      0

@@ -159,16 +159,7 @@ start:
         mov     ax, 4C02h
         int     21h
 
-; Advances SI/CX past bytes 00h to 20h of the command tail.
-skip_blanks:
-        jcxz    .done
-        cmp     byte [si], ' '
-        ja      .done
-        inc     si
-        dec     cx
-        jmp     skip_blanks
-.done:
-        ret
+%include "command_tail.inc"
 
 file_name       dw      default_name
 default_name    db      "SNAP.BIN", 0
