@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     // each of the five tick counts that end a second takes its turn.
     for (unsigned k = 1; k <= 5; ++k) {
         EmulatedPc carrying;
-        why = Install(carrying, *exe, uint8_t(60 - k), run);
+        RunReport carryingRun;
+        why = Install(carrying, *exe, uint8_t(60 - k), carryingRun);
         if (!why.empty()) return Fail(why);
         const uint64_t carry = TickCountingSecond(k, Seed);
         // One tick more draws what the carry made.

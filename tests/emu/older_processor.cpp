@@ -12,15 +12,21 @@ bool IsLegacyPrefix(uint8_t b) {
     return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0xF0 || b == 0xF2 || b == 0xF3;
 }
 
+// Where the instruction at these bytes has its opcode, past the prefixes
+// every processor has.
+const uint8_t* Opcode(const uint8_t* code) {
+    while (IsLegacyPrefix(*code)) ++code;
+    return code;
+}
+
 // What of the instruction at these bytes the processor lacks; empty when it has all of it.
 std::string Missing(Processor processor, const uint8_t* code) {
-    size_t at = 0;
-    while (IsLegacyPrefix(code[at])) ++at;
-    const uint8_t op = code[at];
+    code = Opcode(code);
+    const uint8_t op = code[0];
     if (op == 0x66 || op == 0x67) return "operand- or address-size prefix";
     if (op == 0x64 || op == 0x65) return "FS or GS prefix";
     if (op == 0x0F) return "0Fh-page instruction";
-    const uint8_t segmentRegister = code[at + 1] >> 3 & 7;
+    const uint8_t segmentRegister = code[1] >> 3 & 7;
     if ((op == 0x8C || op == 0x8E) && (segmentRegister == 4 || segmentRegister == 5)) return "move of FS or GS";
     if (op == 0x63) return "arpl, protected mode only";
     if (processor != Processor::I8086) return {};
@@ -58,9 +64,7 @@ void Imitate(EmulatedPc& pc, Processor processor) {
             return std::string(processor == Processor::I8086 ? "8086" : "80286") + " lacks the " + missing +
                    " at linear " + where;
         }
-        size_t at = 0;
-        while (IsLegacyPrefix(code[at])) ++at;
-        if (code[at] == 0x9C) {
+        if (*Opcode(code) == 0x9C) {
             const CpuState s = pc.ReadState();
             *storedFlags = uint32_t(s.Ss) * 16 + uint16_t(s.Sp() - 2);
         }
