@@ -6,7 +6,7 @@ through files that the DOS side writes into the folder mounted as C:.
 
 Used as a module by the tests, and from the command line by the tools:
 
-    dosbox_run.py [--put FILE]... [--date "YYYY-MM-DD HH:MM"] [--window]
+    dosbox_run.py [--put FILE]... [--date "YYYY-MM-DD HH:MM"] [--window | --xvfb]
                   [--stay [--for S | --until NAME] [--then CMD]] [--real-time]
                   [--show SNAPFILE] [--timeout S] -- COMMAND...
 """
@@ -268,12 +268,43 @@ class DosBox:
         return subprocess.Popen(self.command(commands, False), stdout=log, stderr=subprocess.STDOUT,
                                 stdin=subprocess.DEVNULL, env=self.environment(window, fake_time))
 
+    def wait_for(self, proc, name, timeout):
+        """Waits until the DOS side has written this file to C:; False when
+        DOSBox ended or the time ran out first."""
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self.path(name)):
+            if proc.poll() is not None or time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
     def log_tail(self, lines=15):
         try:
             with open(self.log, "rb") as f:
                 return "\n".join(f.read().decode("utf-8", "replace").splitlines()[-lines:])
         except FileNotFoundError:
             return "(no log)"
+
+
+def start_xvfb(scratch):
+    """Starts Xvfb on a free display; gives its process and the display. An
+    80 x 25 text screen is 640 x 400 pixels in DOSBox's window, and with no
+    window manager the window sits at the top left: the root window is the
+    picture."""
+    display_file = os.path.join(scratch, "display")
+    with open(display_file, "w") as out:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", "640x400x24",
+                                 "-nolisten", "tcp"], pass_fds=[out.fileno()],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        with open(display_file) as f:
+            number = f.read().strip()
+        if number:
+            return xvfb, ":" + number
+        time.sleep(0.1)
+    xvfb.kill()
+    raise RuntimeError("Xvfb gave no display")
 
 
 CLOCK_PATTERN = re.compile(r"([0-2][0-9]):([0-5][0-9]):([0-5][0-9])")
@@ -295,13 +326,9 @@ def stay(box, args):
     status = 0
     try:
         if args.until:
-            deadline = time.monotonic() + args.timeout
-            while not os.path.exists(box.path(args.until)):
-                if proc.poll() is not None or time.monotonic() > deadline:
-                    print("%s was not written; DOSBox said:\n%s" % (args.until, box.log_tail()),
-                          file=sys.stderr)
-                    return 1
-                time.sleep(0.05)
+            if not box.wait_for(proc, args.until, args.timeout):
+                print("%s was not written; DOSBox said:\n%s" % (args.until, box.log_tail()), file=sys.stderr)
+                return 1
             if args.then:
                 status = subprocess.run(args.then, shell=True).returncode
         else:
@@ -320,10 +347,27 @@ def stay(box, args):
     return status
 
 
+def session(box, args):
+    if args.stay:
+        return stay(box, args)
+    box.run(args.commands, timeout=args.timeout, window=args.window, fake_time=not args.real_time)
+    if args.show:
+        snap = box.snapshot(args.show)
+        if snap is None:
+            print("no %s was written; DOSBox said:\n%s" % (args.show, box.log_tail()), file=sys.stderr)
+            return 1
+        print("\n".join(line.rstrip() for line in snap.rows()))
+        print("cursor at column %d, row %d" % snap.cursor)
+    return 0
+
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--put", action="append", default=[], help="file to copy into C:")
     parser.add_argument("--window", action="store_true", help="show DOSBox's window")
+    parser.add_argument("--xvfb", action="store_true",
+                        help="the window on an Xvfb display of its own, named in DISPLAY for --then")
     parser.add_argument("--stay", action="store_true",
                         help="stay at the DOS prompt after the commands, until DOSBox is closed")
     parser.add_argument("--for", dest="for_seconds", type=float,
@@ -344,17 +388,16 @@ def main():
             box.put(p)
         if args.date:
             box.date_files(args.date)
-        if args.stay:
-            return stay(box, args)
-        box.run(args.commands, timeout=args.timeout, window=args.window, fake_time=not args.real_time)
-        if args.show:
-            snap = box.snapshot(args.show)
-            if snap is None:
-                print("no %s was written; DOSBox said:\n%s" % (args.show, box.log_tail()), file=sys.stderr)
-                return 1
-            print("\n".join(line.rstrip() for line in snap.rows()))
-            print("cursor at column %d, row %d" % snap.cursor)
-    return 0
+        xvfb = None
+        if args.xvfb:
+            xvfb, os.environ["DISPLAY"] = start_xvfb(box.root)
+            args.window = True
+        try:
+            return session(box, args)
+        finally:
+            if xvfb is not None:
+                xvfb.terminate()
+                xvfb.wait()
 
 
 if __name__ == "__main__":

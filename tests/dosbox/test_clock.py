@@ -232,24 +232,6 @@ LOOKALIKES = [(0, "O"), (5, "a"), (9, "p")]
 CELL_WIDTH, CELL_HEIGHT = 8, 16
 
 
-def start_xvfb(scratch):
-    """Starts Xvfb on a free display; gives its process and the display."""
-    display_file = os.path.join(scratch, "display")
-    with open(display_file, "w") as out:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", "640x400x24",
-                                 "-nolisten", "tcp"], pass_fds=[out.fileno()],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        with open(display_file) as f:
-            number = f.read().strip()
-        if number:
-            return xvfb, ":" + number
-        time.sleep(0.1)
-    xvfb.kill()
-    raise RuntimeError("Xvfb gave no display")
-
-
 def cell_pixels(picture, column, row):
     _, _, rows = picture
     x, y = (column - 1) * CELL_WIDTH * 3, (row - 1) * CELL_HEIGHT
@@ -269,17 +251,15 @@ def test_window_message(clock_exe, snap_com, hold_com):
         box.put(clock_exe, "CLOCK.EXE")
         box.put(snap_com, "SNAP.COM")
         box.put(hold_com, "HOLD.COM")
-        xvfb, display = start_xvfb(box.root)
+        xvfb, display = dosbox.start_xvfb(box.root)
         proc = None
         try:
             os.environ["DISPLAY"] = display
             started = time.monotonic()
             proc = box.start(commands, window=True, fake_time=True)
-            deadline = started + 30
-            while not os.path.exists(box.path("HELD.TXT")) and proc.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.05)
+            held = box.wait_for(proc, "HELD.TXT", timeout=30)
             box.seconds = time.monotonic() - started
-            if not checks.expect(os.path.exists(box.path("HELD.TXT")), "HOLD never saw %r on row %d" % (reference, reference_row)):
+            if not checks.expect(held, "HOLD never saw %r on row %d" % (reference, reference_row)):
                 return checks.finish(box)
             dump = subprocess.run(["xwd", "-root", "-silent", "-display", display],
                                   stdout=subprocess.PIPE, check=True).stdout
