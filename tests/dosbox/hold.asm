@@ -65,25 +65,6 @@ start:
         hlt
         jmp     .stop
 
-; Reads a decimal number from DS:SI (CX bytes left) into BX, after blanks.
-read_number:
-        call    skip_blanks
-        xor     bx, bx
-.digit:
-        jcxz    .done
-        mov     al, [si]
-        sub     al, '0'
-        cmp     al, 9
-        ja      .done
-        imul    bx, bx, 10
-        movzx   ax, al
-        add     bx, ax
-        inc     si
-        dec     cx
-        jmp     .digit
-.done:
-        ret
-
 %include "command_tail.inc"
 
 held_name       db      "HELD.TXT", 0

@@ -44,21 +44,7 @@ start:
         mov     si, 81h
         xor     ch, ch
         mov     cl, [80h]
-        call    skip_blanks
-        xor     bx, bx                  ; tick count being read
-.digit:
-        jcxz    .digits_done
-        mov     al, [si]
-        sub     al, '0'
-        cmp     al, 9
-        ja      .digits_done
-        imul    bx, bx, 10
-        movzx   ax, al
-        add     bx, ax
-        inc     si
-        dec     cx
-        jmp     .digit
-.digits_done:
+        call    read_number
         mov     [record.asked], bx
         call    skip_blanks
         jcxz    .name_known
