@@ -12,7 +12,6 @@ the exit status is CLOCK's exit code (125 when CLOCK did not get to run).
 
 import os
 import signal
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
@@ -23,24 +22,6 @@ EXAMPLE = ["70", "1", "1"]
 NOT_RUN = 125
 # Seconds an X server gets to answer before the run goes headless.
 DISPLAY_PROBE_SECONDS = 3
-
-# A child process, so that a display that never answers costs only the
-# timeout: XOpenDisplay itself has none.
-DISPLAY_PROBE = """
-import ctypes, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-sys.exit(0 if x11.XOpenDisplay(None) else 1)
-"""
-
-
-def display_answers():
-    try:
-        return subprocess.run([sys.executable, "-c", DISPLAY_PROBE], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              timeout=DISPLAY_PROBE_SECONDS).returncode == 0
-    except subprocess.TimeoutExpired:
-        return False
 
 
 def outcome(box):
@@ -97,7 +78,7 @@ def main():
 
     window = False
     if os.environ.get("DISPLAY"):
-        window = display_answers()
+        window = dosbox.display_answers(os.environ["DISPLAY"], DISPLAY_PROBE_SECONDS)
         if not window:
             print("DISPLAY=%s: no X server answers there; running DOSBox headless instead"
                   % os.environ["DISPLAY"], flush=True)

@@ -286,25 +286,48 @@ class DosBox:
             return "(no log)"
 
 
+# A child process, so that a display that never answers costs only the
+# timeout: XOpenDisplay itself has none.
+DISPLAY_PROBE = """
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+sys.exit(0 if x11.XOpenDisplay(None) else 1)
+"""
+
+
+def display_answers(display, timeout):
+    """Whether an X client can open this display within the timeout."""
+    try:
+        return subprocess.run([sys.executable, "-c", DISPLAY_PROBE], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              env=dict(os.environ, DISPLAY=display), timeout=timeout).returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
+
+
 def start_xvfb(scratch):
-    """Starts Xvfb on a free display; gives its process and the display. An
-    80 x 25 text screen is 640 x 400 pixels in DOSBox's window, and with no
-    window manager the window sits at the top left: the root window is the
-    picture."""
+    """Starts Xvfb on a free display and waits until a client can open it;
+    gives its process and the display. An 80 x 25 text screen is 640 x 400
+    pixels in DOSBox's window, and with no window manager the window sits at
+    the top left: the root window is the picture."""
     display_file = os.path.join(scratch, "display")
-    with open(display_file, "w") as out:
+    log_file = os.path.join(scratch, "xvfb.log")
+    with open(display_file, "w") as out, open(log_file, "w") as log:
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", "640x400x24",
                                  "-nolisten", "tcp"], pass_fds=[out.fileno()],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
+    while time.monotonic() < deadline and xvfb.poll() is None:
         with open(display_file) as f:
             number = f.read().strip()
-        if number:
+        if number and display_answers(":" + number, 2):
             return xvfb, ":" + number
         time.sleep(0.1)
     xvfb.kill()
-    raise RuntimeError("Xvfb gave no display")
+    xvfb.wait()
+    with open(log_file) as f:
+        raise RuntimeError("Xvfb gave no display that answers; it said:\n" + f.read())
 
 
 CLOCK_PATTERN = re.compile(r"([0-2][0-9]):([0-5][0-9]):([0-5][0-9])")
