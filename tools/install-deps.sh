@@ -4,6 +4,9 @@
 #   install-deps.sh run    building CLOCK.EXE and running it in DOSBox
 #   install-deps.sh [test] that, and the test and fuzz tool chains
 #   install-deps.sh screenshot  running, faketime, Xvfb and xwd
+#   install-deps.sh web    building CLOCK.EXE and the browser page
+# The test and web purposes also install the npm packages of package.json,
+# at the versions its lock file pins.
 set -euo pipefail
 # nasm assembles the SNAP.COM that takes the headless screen; zip packs the
 # release, which every build makes.
@@ -11,11 +14,16 @@ run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
 # Xvfb and xwd: a test looks at what DOSBox's window shows.
 test=("${run[@]}" libgtest-dev libunicorn-dev pkg-config faketime clang libclang-rt-14-dev xvfb x11-apps)
 screenshot=("${run[@]}" faketime xvfb x11-apps)
+# nodejs runs DOSBox-X in WebAssembly and builds the page; chromium is the
+# browser the page is tested in.
+test+=(nodejs chromium)
+web=("${run[@]}" nodejs)
 case ${1:-} in
     run) packages=("${run[@]}") ;;
     test | "") packages=("${test[@]}") ;;
     screenshot) packages=("${screenshot[@]}") ;;
-    *) echo "usage: $0 [run|test|screenshot]" >&2; exit 2 ;;
+    web) packages=("${web[@]}") ;;
+    *) echo "usage: $0 [run|test|screenshot|web]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
@@ -27,3 +35,19 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
     echo "installed: ${missing[*]}"
 fi
+
+case ${1:-test} in
+    test | web)
+        # Some Debian-based machines ship npm apart from nodejs.
+        if ! command -v npm >/dev/null; then
+            apt-get update
+            DEBIAN_FRONTEND=noninteractive apt-get install -y npm
+        fi
+        # npm ci only when the lock file is newer than what it installed.
+        root=$(cd "$(dirname "$0")/.." && pwd)
+        if [ ! -f "$root/node_modules/.package-lock.json" ] ||
+           [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
+            (cd "$root" && npm ci --no-audit --no-fund)
+        fi
+        ;;
+esac
