@@ -3,9 +3,10 @@
 # The words go to CLOCK exactly as typed; with none it runs README's example,
 # CLOCK 70 1 1. Installs what running needs and builds CLOCK.EXE and the
 # release, clock.zip, first. With a display that answers, DOSBox opens a
-# window (type EXIT to leave); without one, it runs headless for three seconds
-# and the text screen it showed is printed here. The last line tells CLOCK's outcome; the exit status is
-# CLOCK's exit code, or 125 when it did not get to run.
+# window (type EXIT to leave) and CLOCK's outcome is told here once it has
+# ended; without one, it runs headless for three seconds, the text screen it
+# showed is printed here and the last line tells CLOCK's outcome. The exit
+# status is CLOCK's exit code, or 125 when it did not get to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
