@@ -64,3 +64,14 @@ set_tests_properties(dosbox.window_message PROPERTIES
     LABELS dosbox
     TIMEOUT 60
     REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM};${HOLD_COM}")
+
+# What the run command tells on the terminal; DOSBox in real time, as a user
+# runs it.
+foreach(mode headless window)
+    add_test(NAME dosbox.run_command_${mode}
+        COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py ${CMAKE_BINARY_DIR} ${mode})
+    set_tests_properties(dosbox.run_command_${mode} PROPERTIES
+        LABELS dosbox
+        TIMEOUT 120
+        REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM}")
+endforeach()

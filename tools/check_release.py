@@ -7,8 +7,9 @@ The archive must hold exactly CLOCK.EXE, byte for byte the one just built,
 CLOCK.TXT in plain ASCII and CLOCKRU.TXT in Russian in code page 866. Each
 manual has every line ended by CR LF (a bare LF shows as one endless line in
 DOS editors), no line wider than the 80 columns of the screen, the version,
-the resident size that the header of that CLOCK.EXE gives, and the same
-numbers as the other, so that one cannot be changed and the other forgotten.
+the resident size that the header of that CLOCK.EXE gives, every heading's
+underline as long as the heading, and the same numbers as the other, so that
+one cannot be changed and the other forgotten.
 The Russian one quotes CLOCK's messages as the screen shows them.
 """
 import re
@@ -27,6 +28,7 @@ MESSAGES = [
 # Printable ASCII and the Russian letters: in code page 866, UTF-8 or another
 # Cyrillic code page read as 866 gives box-drawing and other signs.
 RUSSIAN_TEXT = re.compile('[ -~А-яЁё]*')
+UNDERLINE = re.compile(r'={2,}|-{2,}')
 # A number, with its groups of thousands joined however a language writes them.
 NUMBER = re.compile(r'\d{1,3}(?:[, ]\d{3})+(?!\d)|\d+')
 
@@ -48,6 +50,10 @@ def check_manual(name, data, encoding, version, resident, failures):
     wide = [i for i, line in enumerate(lines, 1) if len(line) > COLUMNS]
     if wide:
         failures.append(f'{name}: lines {wide} are wider than {COLUMNS} columns')
+    uneven = [i for i, (heading, line) in enumerate(zip(lines, lines[1:]), 2)
+              if heading.strip() and UNDERLINE.fullmatch(line) and len(line) != len(heading)]
+    if uneven:
+        failures.append(f'{name}: the underlines of lines {uneven} differ in length from their headings')
     if version not in text:
         failures.append(f'{name} does not state the version, {version}')
     if resident not in numbers(text):

@@ -3,6 +3,8 @@
 # there already.
 #   install-deps.sh run    building CLOCK.EXE and running it in DOSBox
 #   install-deps.sh [test] that, and the test and fuzz tool chains
+#   install-deps.sh benchmark  running, GoogleTest and unicorn (the figures
+#                          come from the emulated CPU, built with the tests)
 #   install-deps.sh screenshot  running, faketime, Xvfb and xwd
 #   install-deps.sh web    building CLOCK.EXE and the browser page
 # The test and web purposes also install the npm packages of package.json,
@@ -14,6 +16,7 @@ run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
 # Xvfb and xwd: a test looks at what DOSBox's window shows.
 test=("${run[@]}" libgtest-dev libunicorn-dev pkg-config faketime clang libclang-rt-14-dev xvfb x11-apps)
 screenshot=("${run[@]}" faketime xvfb x11-apps)
+benchmark=("${run[@]}" libgtest-dev libunicorn-dev pkg-config)
 # nodejs runs DOSBox-X in WebAssembly and builds the page; chromium is the
 # browser the page is tested in.
 test+=(nodejs chromium)
@@ -22,8 +25,9 @@ case ${1:-} in
     run) packages=("${run[@]}") ;;
     test | "") packages=("${test[@]}") ;;
     screenshot) packages=("${screenshot[@]}") ;;
+    benchmark) packages=("${benchmark[@]}") ;;
     web) packages=("${web[@]}") ;;
-    *) echo "usage: $0 [run|test|screenshot|web]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|test|screenshot|benchmark|web]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -5,15 +5,21 @@ usage: make_manual.py SOURCE CLOCK.EXE VERSION OUTPUT [ENCODING [THOUSANDS]]
 
 The source is UTF-8 with LF line ends. Fills in the version and the
 resident size from CLOCK.EXE's header (prefix + load image + extra
-allocation, which Terminate and Stay Resident keeps whole), turns the line
-ends into the CR LF that DOS editors expect and writes the text in ENCODING
-(ascii when not given; cp866 for the Russian one), with THOUSANDS between
-groups of digits (a comma when not given). A character the encoding lacks
-fails the build.
+allocation, which Terminate and Stay Resident keeps whole), gives each
+heading's underline (a line of "=" or "-" under it) the length of the
+heading as filled in, turns the line ends into the CR LF that DOS editors
+expect and writes the text in ENCODING (ascii when not given; cp866 for the
+Russian one), with THOUSANDS between groups of digits (a comma when not
+given). A character the encoding lacks fails the build.
 """
+import re
 import sys
 
 from mz_resident import resident_bytes
+
+
+# A heading and the line of one repeated "=" or "-" under it.
+UNDERLINED = re.compile(r'^([^\n]*\S[^\n]*)\n([=-])\2+$', re.MULTILINE)
 
 
 def main():
@@ -28,6 +34,7 @@ def main():
         if field not in text:
             sys.exit(f'{source_path}: no {field} to fill in')
         text = text.replace(field, value)
+    text = UNDERLINED.sub(lambda m: m.group(1) + '\n' + m.group(2) * len(m.group(1)), text)
     try:
         data = text.replace('\n', '\r\n').encode(encoding)
     except UnicodeEncodeError as e:

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts CLOCK in DOSBox:  tools/run-clock.sh [word...]
 # The words go to CLOCK exactly as typed; with none it runs README's example,
-# CLOCK 70 1 1. Installs what running needs and builds CLOCK.EXE first. With a
-# display that answers, DOSBox opens a window (type EXIT to leave); without
-# one, it runs headless for three seconds and the text screen it showed is
-# printed here. The last line tells CLOCK's outcome; the exit status is
-# CLOCK's exit code, or 125 when it did not get to run.
+# CLOCK 70 1 1. Installs what running needs and builds CLOCK.EXE and the
+# release, clock.zip, first. With a display that answers, DOSBox opens a
+# window (type EXIT to leave) and CLOCK's outcome is told here once it has
+# ended; without one, it runs headless for three seconds, the text screen it
+# showed is printed here and the last line tells CLOCK's outcome. The exit
+# status is CLOCK's exit code, or 125 when it did not get to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -13,10 +14,10 @@ build=${BUILD_DIR:-build}
 tools/install-deps.sh run || exit 125
 mkdir -p "$build"
 log="$build/run-clock-build.log"
-echo "building CLOCK.EXE in $build"
+echo "building CLOCK.EXE and clock.zip in $build"
 # Tests off: configuring for the run needs none of the test tool chains.
 if ! { cmake -S . -B "$build" -DCLOCK_TESTS=OFF &&
-       cmake --build "$build" -j"$(nproc)" --target clock_exe snap_com; } >"$log" 2>&1; then
+       cmake --build "$build" -j"$(nproc)" --target clock_exe clock_zip snap_com; } >"$log" 2>&1; then
     cat "$log"
     echo "the build failed (log: $log)" >&2
     exit 125
