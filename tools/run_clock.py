@@ -59,7 +59,7 @@ def run_window(box, commands):
 def run_headless(box, commands):
     # 55 ticks are three seconds: time for the clock to be drawn more than
     # once at interval 1.
-    box.run(commands + ["SNAP 55"], window=False, fake_time=False)
+    box.run(commands + [r"SNAP 55 D:\SNAP.BIN"], window=False, fake_time=False)
     snap = box.snapshot("SNAP.BIN")
     if snap is not None:
         rows = [line.rstrip() for line in snap.rows()]
@@ -74,7 +74,7 @@ def main():
     if not words:
         words = EXAMPLE
         print("no parameters given: running README's example, CLOCK %s" % " ".join(words))
-    commands = ["CLOCK " + " ".join(words), "@echo off"] + dosbox.errorlevel_lines("RC.TXT", "RC", exact=2)
+    commands = ["CLOCK " + " ".join(words), "@echo off"] + dosbox.errorlevel_lines(r"D:\RC.TXT", "RC", exact=2)
 
     window = False
     if os.environ.get("DISPLAY"):
@@ -85,7 +85,7 @@ def main():
 
     with dosbox.DosBox() as box:
         box.put(os.path.join(build, "CLOCK.EXE"))
-        box.put(os.path.join(build, "SNAP.COM"))
+        box.put_tool(os.path.join(build, "SNAP.COM"))
         if window:
             return run_window(box, commands)
         return run_headless(box, commands)
