@@ -65,7 +65,8 @@ async function main() {
     const init = [{ path: ".jsdos/dosbox.conf", contents: new Uint8Array(fs.readFileSync(conf)) }, ...given];
     const log = fs.openSync(logFile, "w");
     const ci = await emulators.dosboxXNode(init);
-    ci.events().onStdout((text) => fs.writeSync(log, text));
+    // The shell colours its banner with ANSI sequences: kept out of the log.
+    ci.events().onStdout((text) => fs.writeSync(log, text.replace(/\x1b\[[0-9;]*m/g, "")));
 
     // fsReadFile of a file that is not there fails, and so does every later
     // read of that name: the listing tells when it is there.

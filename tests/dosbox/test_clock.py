@@ -75,7 +75,7 @@ def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
     """Right at its place, and still there after the screen has scrolled
     under it. A mode command first clears the screen into that mode, of
     this size in columns and rows."""
-    checks = Checks("installed", box)
+    checks = Checks("installed" + (" after %s" % mode if mode else ""), box)
     commands = [mode] if mode else []
     commands += [r"SNAP 0 D:\BEFORE.BIN", "CLOCK %d %d 1" % (column, row)]
     commands += dosbox.errorlevel_lines(r"D:\RC.TXT", "RC")
