@@ -322,8 +322,12 @@ class DosBox:
         start = time.monotonic()
         if self.engine == "dosbox-x":
             # Its own timeout is for the commands; this one for a Node that hangs.
-            subprocess.run(self.dosbox_x_command(commands, timeout), stdin=subprocess.DEVNULL,
-                           timeout=timeout + 30)
+            try:
+                subprocess.run(self.dosbox_x_command(commands, timeout), stdin=subprocess.DEVNULL,
+                               timeout=timeout + 30)
+            except subprocess.TimeoutExpired:
+                with open(self.log, "ab") as log:
+                    log.write(b"\n*** Node killed after %d s\n" % (timeout + 30))
             self.seconds = time.monotonic() - start
             return self.seconds
         if shutil.which("dosbox") is None:
