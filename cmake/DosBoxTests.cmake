@@ -1,6 +1,7 @@
-# End to end: the real CLOCK.EXE in a headless DOSBox. SNAP.COM, a small DOS
-# tool of ours, waits some timer ticks and writes the text screen, the cursor
-# and vector 08h to a file; the tests judge that file, not DOSBox's log.
+# End to end: the real CLOCK.EXE in a headless DOSBox or DOSBox-X. SNAP.COM,
+# a small DOS tool of ours, waits some timer ticks and writes the text screen,
+# the cursor and vector 08h to a file; the tests judge that file, not the
+# emulator's log.
 
 if(NOT DEFINED CLOCK_EXE)
     set(CLOCK_EXE ${CMAKE_BINARY_DIR}/CLOCK.EXE)
@@ -43,27 +44,37 @@ if(NOT CLOCK_TESTS)
     return()
 endif()
 
-foreach(test installed bad_parameter code_page)
-    string(REPLACE "_" "-" mode ${test})
-    add_test(NAME dosbox.${test}
+# The cases are a table in test_clock.py: dosbox.* in Debian's DOSBox,
+# dosboxx.* in DOSBox-X in WebAssembly under Node.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOSBOX_TEST_DIR}/test_clock.py)
+execute_process(
+    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py --list
+    OUTPUT_VARIABLE DOSBOX_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+set(EMULATORS_JS ${CMAKE_SOURCE_DIR}/node_modules/emulators/dist/emulators.js)
+foreach(case IN LISTS DOSBOX_CASES)
+    add_test(NAME ${case}
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
-                --clock ${CLOCK_EXE} --snap ${SNAP_COM} ${mode})
-    # One DOSBox run takes about a second with faketime; the timeout is for a
-    # DOSBox that hangs.
-    set_tests_properties(dosbox.${test} PROPERTIES
-        LABELS dosbox
-        TIMEOUT 60
-        REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM}")
+                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} ${case})
+    set(required ${CLOCK_EXE} ${SNAP_COM})
+    if(case MATCHES "^dosboxx[.]")
+        # DOSBox-X runs in real time: a case takes up to about ten seconds.
+        set(label dosboxx)
+        list(APPEND required ${EMULATORS_JS})
+    else()
+        # One DOSBox run takes about a second with faketime.
+        set(label dosbox)
+    endif()
+    if(case STREQUAL "dosbox.window_message")
+        # What DOSBox's window shows, under Xvfb, dumped with xwd.
+        list(APPEND required ${HOLD_COM})
+    endif()
+    # The timeout is for an emulator that hangs.
+    set_tests_properties(${case} PROPERTIES
+        LABELS ${label}
+        TIMEOUT 90
+        REQUIRED_FILES "${required}")
 endforeach()
-
-# What DOSBox's window shows, under Xvfb, dumped with xwd.
-add_test(NAME dosbox.window_message
-    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
-            --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} window-message)
-set_tests_properties(dosbox.window_message PROPERTIES
-    LABELS dosbox
-    TIMEOUT 60
-    REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM};${HOLD_COM}")
 
 # What the run command tells on the terminal; DOSBox in real time, as a user
 # runs it.

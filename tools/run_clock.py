@@ -118,7 +118,7 @@ def run_window(box, commands, words):
 
 
 def run_headless(box, commands, words):
-    box.run(commands + ["SNAP %d" % SHOWN_TICKS], window=False, fake_time=False)
+    box.run(commands + [r"SNAP %d D:\SNAP.BIN" % SHOWN_TICKS], window=False, fake_time=False)
     snap = box.snapshot("SNAP.BIN")
     if snap is not None:
         rows = [line.rstrip() for line in snap.rows()]
@@ -138,7 +138,7 @@ def main():
     if not words:
         words = EXAMPLE
         print("no parameters given: running README's example, CLOCK %s" % " ".join(words))
-    commands = ["CLOCK " + " ".join(words), "@echo off"] + dosbox.errorlevel_lines("RC.TXT", "RC", exact=2)
+    commands = ["CLOCK " + " ".join(words), "@echo off"] + dosbox.errorlevel_lines(r"D:\RC.TXT", "RC", exact=2)
 
     window = False
     if os.environ.get("DISPLAY"):
@@ -149,7 +149,7 @@ def main():
 
     with dosbox.DosBox() as box:
         box.put(os.path.join(build, "CLOCK.EXE"))
-        box.put(os.path.join(build, "SNAP.COM"))
+        box.put_tool(os.path.join(build, "SNAP.COM"))
         if window:
             return run_window(box, commands, words)
         return run_headless(box, commands, words)

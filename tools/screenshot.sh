@@ -30,5 +30,5 @@ mkdir -p docs
 python3 tests/dosbox/dosbox_run.py --xvfb --stay --until HELD.TXT --timeout 60 \
     --date "2026-01-01 12:30" \
     --then 'xwd -root -silent | python3 tools/xwd_to_png.py > docs/screenshot.png' \
-    "${puts[@]}" --put "$build/HOLD.COM" -- "CLS" "DIR" "CLOCK 70 1 1" "@HOLD 70 1 12:35:00"
+    "${puts[@]}" --tool "$build/HOLD.COM" -- "CLS" "DIR" "CLOCK 70 1 1" "@HOLD 70 1 12:35:00"
 echo "wrote docs/screenshot.png"

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Runs DOS commands in DOSBox and reads back what SNAP.COM wrote.
+"""Runs DOS commands in DOSBox or DOSBox-X and reads back what SNAP.COM wrote.
 
 DOSBox's own exit code is always 0, so everything a test learns comes back
-through files that the DOS side writes into the folder mounted as C:.
+through files that the DOS side writes into the folder mounted as D:, where
+the test tools are too.
 
 Used as a module by the tests, and from the command line by the tools:
 
-    dosbox_run.py [--put FILE]... [--date "YYYY-MM-DD HH:MM"] [--window | --xvfb]
+    dosbox_run.py [--put FILE]... [--tool FILE]... [--date "YYYY-MM-DD HH:MM"] [--window | --xvfb]
                   [--stay [--for S | --until NAME] [--then CMD]] [--real-time]
-                  [--show SNAPFILE] [--timeout S] -- COMMAND...
+                  [--show SNAPFILE] [--timeout S] [--engine dosbox-x [--cputype T]]
+                  -- COMMAND...
 """
 
 import argparse
@@ -34,17 +36,14 @@ FAKE_SPEED = 10
 PIT_HZ = 1193182
 SECONDS_PER_DAY = 86400
 
-COLUMNS, ROWS = 80, 25
-
-# What snap.asm writes, little-endian, 4,034 bytes:
+# What snap.asm writes, little-endian: a 36-byte header, then the text screen:
 #   0 "SNAP" | 4 ticks asked (16) | 6 ticks passed (16) | 8 BIOS tick count at
 #   start (32) | 12 at the snapshot (32) | 16 cursor column, row at start (8, 8,
 #   0-based) | 18 at the snapshot | 20 video mode (8) | 21 display page (8) |
 #   22 screen columns (16) | 24 vector 08h at start, offset then segment (16,
-#   16) | 28 at the snapshot | 32 active code page (16) | 34 B800:0000, 4,000
-#   bytes of character, attribute
-SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHIIH")
-SNAP_SIZE = SNAP_HEADER.size + COLUMNS * ROWS * 2
+#   16) | 28 at the snapshot | 32 active code page (16) | 34 screen rows (16) |
+#   36 columns x rows cells of character, attribute
+SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHIIHH")
 
 
 def ticks_to_seconds(ticks):
@@ -75,13 +74,17 @@ class Snapshot:
     """One SNAP.COM result file. Positions are 1-based, as the clock's are."""
 
     def __init__(self, data, name="?"):
-        if len(data) != SNAP_SIZE:
-            raise ValueError("%s: %d bytes, expected %d" % (name, len(data), SNAP_SIZE))
+        if len(data) < SNAP_HEADER.size:
+            raise ValueError("%s: %d bytes, shorter than SNAP.COM's header" % (name, len(data)))
         (magic, self.asked, self.passed, self.ticks_start, self.ticks,
          col0, row0, col, row, self.mode, self.page, self.columns,
-         vec0, vec, self.code_page) = SNAP_HEADER.unpack_from(data)
+         vec0, vec, self.code_page, self.screen_rows) = SNAP_HEADER.unpack_from(data)
         if magic != b"SNAP":
             raise ValueError("%s: not a SNAP.COM file" % name)
+        size = SNAP_HEADER.size + self.columns * self.screen_rows * 2
+        if len(data) != size:
+            raise ValueError("%s: %d bytes, expected %d for %d x %d cells"
+                             % (name, len(data), size, self.columns, self.screen_rows))
         self.name = name
         self.cursor_start = (col0 + 1, row0 + 1)
         self.cursor = (col + 1, row + 1)
@@ -95,35 +98,35 @@ class Snapshot:
             return cls(f.read(), os.path.basename(path))
 
     def char_bytes(self, column, row, count=1):
-        base = ((row - 1) * COLUMNS + column - 1) * 2
+        base = ((row - 1) * self.columns + column - 1) * 2
         return bytes(self.cells[base:base + 2 * count:2])
 
     def attributes(self, column, row, count=1):
-        base = ((row - 1) * COLUMNS + column - 1) * 2
+        base = ((row - 1) * self.columns + column - 1) * 2
         return list(self.cells[base + 1:base + 2 * count:2])
 
     def row_bytes(self, row):
-        return self.char_bytes(1, row, COLUMNS)
+        return self.char_bytes(1, row, self.columns)
 
     def text(self, column, row, count):
         return "".join(screen_char(b) for b in self.char_bytes(column, row, count))
 
     def rows(self):
-        return [self.text(1, r, COLUMNS) for r in range(1, ROWS + 1)]
+        return [self.text(1, r, self.columns) for r in range(1, self.screen_rows + 1)]
 
     def seconds_of_day(self):
         return ticks_to_seconds(self.ticks)
 
     def render(self):
         """What the screen showed, as UTF-8 text, for a failing test's output."""
-        out = ["--- %s: %d ticks asked, %d passed, BIOS time %s, mode %d, page %d, %d columns, code page %d"
+        out = ["--- %s: %d ticks asked, %d passed, BIOS time %s, mode %d, page %d, %d x %d, code page %d"
                % (self.name, self.asked, self.passed, clock_text(self.seconds_of_day()),
-                  self.mode, self.page, self.columns, self.code_page),
+                  self.mode, self.page, self.columns, self.screen_rows, self.code_page),
                "    cursor (column, row) at start %s, at snapshot %s" % (self.cursor_start, self.cursor),
                "    vector 08h at start %04X:%04X, at snapshot %04X:%04X"
                % (self.vector_start + self.vector),
-               "    " + "".join(str(c // 10 % 10) if c % 10 == 0 else " " for c in range(1, COLUMNS + 1)),
-               "    " + "".join(str(c % 10) for c in range(1, COLUMNS + 1))]
+               "    " + "".join(str(c // 10 % 10) if c % 10 == 0 else " " for c in range(1, self.columns + 1)),
+               "    " + "".join(str(c % 10) for c in range(1, self.columns + 1))]
         for r, line in enumerate(self.rows(), 1):
             mark = ">" if r == self.cursor[1] else " "
             out.append("%2d%s|%s|" % (r, mark, line))
@@ -147,7 +150,16 @@ def errorlevel_lines(result_file, label, exact=1):
     return lines
 
 
-def config_text(drive_c, commands, exit_at_end=True):
+ENGINES = ("dosbox", "dosbox-x")
+DOSBOX_X_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
+# DOSBox-X runs the commands from a batch file on D: and writes this last.
+FINISHED = "FINISHED.TXT"
+# The test tools and the files they write are on D:, so that C: holds only
+# what a user would put there.
+TOOLS_PATH = "@set PATH=Z:\\;D:\\"
+
+
+def config_text(drive_c, drive_d, commands, exit_at_end=True):
     lines = [
         "[sdl]", "fullscreen=false", "output=surface", "autolock=false",
         "[dosbox]", "machine=svga_s3", "memsize=16",
@@ -166,6 +178,8 @@ def config_text(drive_c, commands, exit_at_end=True):
         # garbage; keyb loads 866 and its font. Its own line is kept off
         # the screen.
         "@keyb ru 866 > NUL",
+        '@mount d "%s" > NUL' % drive_d,
+        TOOLS_PATH,
         'mount c "%s"' % drive_c,
         "c:",
     ]
@@ -175,16 +189,53 @@ def config_text(drive_c, commands, exit_at_end=True):
     return "\n".join(lines) + "\n"
 
 
-class DosBox:
-    """A scratch folder mounted as C: and one run of DOSBox over it."""
+def dosbox_x_config_text(cputype):
+    # The folder DOSBox-X starts in holds c/ and d/. Its keyb must run from a
+    # batch file: in [autoexec] itself it ends the autoexec.
+    return "\n".join([
+        "[sdl]", "autolock=false",
+        "[dosbox]", "machine=svga_s3", "memsize=16",
+        # The normal core is the one that plays the older processors.
+        "[cpu]", "core=normal", "cputype=%s" % (cputype or "auto"), "cycles=auto",
+        "[mixer]", "nosound=true",
+        "[sblaster]", "sbtype=none",
+        "[speaker]", "pcspeaker=false",
+        "[autoexec]",
+        "@mount d d > NUL",
+        TOOLS_PATH,
+        "mount c c",
+        "c:",
+        r"@call D:\RUN.BAT",
+    ]) + "\n"
 
-    def __init__(self, keep=False):
+
+def batch_text(commands):
+    lines = ["@keyb ru 866 > NUL"] + commands + [r"@echo end > D:\%s" % FINISHED]
+    return "".join(line + "\r\n" for line in lines).encode("cp866")
+
+
+class DosBox:
+    """Scratch folders mounted as C: and D: and one run of DOSBox over them.
+
+    The engine is Debian's DOSBox or DOSBox-X in WebAssembly under Node; the
+    tools go on D: and the files they write are read from there. DOSBox-X
+    takes a processor type, and runs in real time."""
+
+    def __init__(self, keep=False, engine="dosbox", cputype=None):
+        if engine not in ENGINES:
+            raise ValueError("engine %r is none of %s" % (engine, ", ".join(ENGINES)))
+        if cputype and engine != "dosbox-x":
+            raise ValueError("only DOSBox-X takes a processor type")
+        self.engine, self.cputype = engine, cputype
         self.root = tempfile.mkdtemp(prefix="dosbox-run-")
         # C: alone in a folder of its own: that folder is C:'s "..", and the
         # config and log written beside it must not change its date.
-        self.drive_c = os.path.join(self.root, "drive", "c")
+        self.drives = os.path.join(self.root, "drive")
+        self.drive_c = os.path.join(self.drives, "c")
+        self.drive_d = os.path.join(self.drives, "d")
         self.home = os.path.join(self.root, "home")
         os.makedirs(self.drive_c)
+        os.mkdir(self.drive_d)
         os.mkdir(self.home)
         self.keep = keep
         self.log = os.path.join(self.root, "dosbox.log")
@@ -203,6 +254,10 @@ class DosBox:
         name = (name or os.path.basename(path)).upper()
         shutil.copy2(path, os.path.join(self.drive_c, name))
 
+    def put_tool(self, path):
+        """A test tool, on D:, which is on the PATH."""
+        shutil.copy2(path, os.path.join(self.drive_d, os.path.basename(path).upper()))
+
     def date_files(self, when):
         """Gives C: and everything in it this modification time (UTC, as
         DOSBox sees it under faketime), for a listing that is the same on
@@ -212,7 +267,11 @@ class DosBox:
             os.utime(os.path.join(self.drive_c, name), (stamp, stamp))
 
     def path(self, name):
-        return os.path.join(self.drive_c, name.upper())
+        """Host path of a file on D:, named with or without D:\\ in front."""
+        name = name.upper()
+        if name.startswith("D:\\"):
+            name = name[3:]
+        return os.path.join(self.drive_d, name)
 
     def read_text(self, name):
         """Content of a file the DOS side wrote, or None when there is none."""
@@ -244,14 +303,35 @@ class DosBox:
     def command(self, commands, exit_at_end):
         conf = os.path.join(self.root, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(config_text(self.drive_c, commands, exit_at_end))
+            f.write(config_text(self.drive_c, self.drive_d, commands, exit_at_end))
         return ["dosbox", "-conf", conf]
 
+    def dosbox_x_command(self, commands, timeout):
+        if shutil.which("node") is None:
+            raise RuntimeError("node is not installed: tools/install-deps.sh test installs it")
+        conf = os.path.join(self.root, "dosbox-x.conf")
+        with open(conf, "w") as f:
+            f.write(dosbox_x_config_text(self.cputype))
+        with open(os.path.join(self.drive_d, "RUN.BAT"), "wb") as f:
+            f.write(batch_text(commands))
+        return ["node", DOSBOX_X_SCRIPT, self.drives, conf, "d/" + FINISHED, str(timeout), self.log]
+
     def run(self, commands, timeout=30, window=False, fake_time=True):
-        """Runs the commands and waits for DOSBox to end; returns wall seconds."""
+        """Runs the commands and waits for DOSBox to end; returns wall seconds.
+        DOSBox-X has neither a window nor faked time here."""
+        start = time.monotonic()
+        if self.engine == "dosbox-x":
+            # Its own timeout is for the commands; this one for a Node that hangs.
+            try:
+                subprocess.run(self.dosbox_x_command(commands, timeout), stdin=subprocess.DEVNULL,
+                               timeout=timeout + 30)
+            except subprocess.TimeoutExpired:
+                with open(self.log, "ab") as log:
+                    log.write(b"\n*** Node killed after %d s\n" % (timeout + 30))
+            self.seconds = time.monotonic() - start
+            return self.seconds
         if shutil.which("dosbox") is None:
             raise RuntimeError("dosbox is not installed")
-        start = time.monotonic()
         with open(self.log, "wb") as log:
             try:
                 subprocess.run(self.command(commands, True), stdout=log, stderr=subprocess.STDOUT,
@@ -264,12 +344,14 @@ class DosBox:
 
     def start(self, commands, window=True, fake_time=False):
         """Starts DOSBox staying at the prompt after the commands; returns the Popen."""
+        if self.engine != "dosbox":
+            raise ValueError("only Debian's DOSBox stays at the prompt here")
         log = open(self.log, "wb")
         return subprocess.Popen(self.command(commands, False), stdout=log, stderr=subprocess.STDOUT,
                                 stdin=subprocess.DEVNULL, env=self.environment(window, fake_time))
 
     def wait_for(self, proc, name, timeout):
-        """Waits until the DOS side has written this file to C:; False when
+        """Waits until the DOS side has written this file to D:; False when
         DOSBox ended or the time ran out first."""
         deadline = time.monotonic() + timeout
         while not os.path.exists(self.path(name)):
@@ -388,6 +470,7 @@ def session(box, args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--put", action="append", default=[], help="file to copy into C:")
+    parser.add_argument("--tool", action="append", default=[], help="test tool to copy into D:, which is on the PATH")
     parser.add_argument("--window", action="store_true", help="show DOSBox's window")
     parser.add_argument("--xvfb", action="store_true",
                         help="the window on an Xvfb display of its own, named in DISPLAY for --then")
@@ -395,20 +478,24 @@ def main():
                         help="stay at the DOS prompt after the commands, until DOSBox is closed")
     parser.add_argument("--for", dest="for_seconds", type=float,
                         help="with --stay: end DOSBox after this many seconds")
-    parser.add_argument("--until", help="with --stay: end DOSBox once the DOS side has written this file to C:")
+    parser.add_argument("--until", help="with --stay: end DOSBox once the DOS side has written this file to D:")
     parser.add_argument("--then", help="with --for or --until: shell command to run just before DOSBox is ended")
     parser.add_argument("--date", type=datetime.datetime.fromisoformat,
                         help="modification time of C: and the files put there")
     parser.add_argument("--real-time", action="store_true", help="no faketime: DOSBox shows the host's time")
     parser.add_argument("--show", help="SNAP.COM file to print as UTF-8 text after the run")
     parser.add_argument("--timeout", type=float, default=30)
+    parser.add_argument("--engine", choices=ENGINES, default="dosbox")
+    parser.add_argument("--cputype", help="DOSBox-X's processor: 8086, 286, 386, 486, pentium")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()
 
-    with DosBox(keep=args.keep) as box:
+    with DosBox(keep=args.keep, engine=args.engine, cputype=args.cputype) as box:
         for p in args.put:
             box.put(p)
+        for p in args.tool:
+            box.put_tool(p)
         if args.date:
             box.date_files(args.date)
         xvfb = None

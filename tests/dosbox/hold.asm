@@ -1,5 +1,5 @@
 ; HOLD.COM - waits until the text screen shows a text at a place, then hides
-; the cursor, writes HELD.TXT and stops the machine with interrupts off, so
+; the cursor, writes D:\HELD.TXT and stops the machine with interrupts off, so
 ; that nothing on the screen changes any more: tools/screenshot.sh then takes
 ; the same picture however fast the host ran.
 ;
@@ -67,6 +67,7 @@ start:
 
 %include "command_tail.inc"
 
-held_name       db      "HELD.TXT", 0
+; On the test tools' drive: C: holds only what a user would put there.
+held_name       db      "D:\HELD.TXT", 0
 text            dw      0
 text_length     dw      0

@@ -8,7 +8,7 @@
 ; emulated timer and not the host's clock.  Interrupts are off while the
 ; screen is copied: a timer handler that draws cannot tear the copy.
 ;
-; File layout, 4,034 bytes, little-endian (tests/dosbox/dosbox_run.py reads it):
+; File layout, little-endian (tests/dosbox/dosbox_run.py reads it):
 ;   0    4  "SNAP"
 ;   4    2  ticks asked for
 ;   6    2  ticks that passed (low words of the two tick counts, subtracted)
@@ -25,11 +25,16 @@
 ;   28   4  vector 08h at the snapshot
 ;   32   2  active code page at start (DOS function 6601h), 0 when DOS
 ;           tells none
-;   34   4000  B800:0000, 80 x 25 cells of character byte, attribute byte
+;   34   2  screen rows: 0040:0084 plus 1 where an EGA or VGA BIOS keeps
+;           it there, else 25
+;   36      page 0 of text memory (B000h in mode 7, B800h otherwise),
+;           columns x rows cells of character byte, attribute byte
 ;
 ; Exit code 0 when the file was written, 2 when it could not be.
+;
+; Plain 8086 code: it also runs on the processors CLOCK turns away.
 
-        cpu     386
+        cpu     8086
         org     100h
 
 BDA_SEG         equ     40h
@@ -38,6 +43,10 @@ BDA_COLUMNS     equ     4Ah
 BDA_CURSOR0     equ     50h
 BDA_PAGE        equ     62h
 BDA_TICKS       equ     6Ch
+BDA_LAST_ROW    equ     84h
+DEFAULT_ROWS    equ     25
+; Room for 132 x 60, more than any text mode of the tests.
+SCREEN_BYTES_MAX equ    132 * 60 * 2
 
 start:
         cld
@@ -68,18 +77,20 @@ start:
 .code_page_known:
         mov     [record.code_page], bx
 
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-        mov     eax, [8h*4]
-        pop     ds
-        mov     [record.vector_start], eax
-
         push    es
+        xor     ax, ax
+        mov     es, ax
+        mov     ax, [es:8h*4]
+        mov     [record.vector_start], ax
+        mov     ax, [es:8h*4+2]
+        mov     [record.vector_start+2], ax
+
         mov     ax, BDA_SEG
         mov     es, ax
-        mov     eax, [es:BDA_TICKS]
-        mov     [record.ticks_start], eax
+        mov     ax, [es:BDA_TICKS]
+        mov     [record.ticks_start], ax
+        mov     ax, [es:BDA_TICKS+2]
+        mov     [record.ticks_start+2], ax
         mov     ax, [es:BDA_CURSOR0]
         mov     [record.cursor_start], ax
 
@@ -95,8 +106,10 @@ start:
 .waited:
         cli
         mov     [record.passed], ax
-        mov     eax, [es:BDA_TICKS]
-        mov     [record.ticks_snap], eax
+        mov     ax, [es:BDA_TICKS]
+        mov     [record.ticks_snap], ax
+        mov     ax, [es:BDA_TICKS+2]
+        mov     [record.ticks_snap+2], ax
         mov     ax, [es:BDA_CURSOR0]
         mov     [record.cursor_snap], ax
         mov     al, [es:BDA_MODE]
@@ -105,19 +118,39 @@ start:
         mov     [record.page], al
         mov     ax, [es:BDA_COLUMNS]
         mov     [record.columns], ax
+        mov     cl, [es:BDA_LAST_ROW]
+        xor     ch, ch
+        inc     cx
+        cmp     cx, 1
+        jne     .rows_known
+        mov     cx, DEFAULT_ROWS
+.rows_known:
+        mov     [record.rows], cx
+        mul     cx                      ; columns x rows, the cells to copy
+        cmp     ax, SCREEN_BYTES_MAX / 2
+        jbe     .size_known
+        mov     ax, SCREEN_BYTES_MAX / 2
+.size_known:
+        mov     [screen_cells], ax
+        mov     bx, 0B800h
+        cmp     byte [record.mode], 7
+        jne     .segment_known
+        mov     bx, 0B000h
+.segment_known:
         xor     ax, ax
         mov     es, ax
-        mov     eax, [es:8h*4]
-        mov     [record.vector_snap], eax
+        mov     ax, [es:8h*4]
+        mov     [record.vector_snap], ax
+        mov     ax, [es:8h*4+2]
+        mov     [record.vector_snap+2], ax
 
         push    ds
         mov     ax, ds
         mov     es, ax
         mov     di, record.screen
-        mov     ax, 0B800h
-        mov     ds, ax
+        mov     cx, [screen_cells]
+        mov     ds, bx
         xor     si, si
-        mov     cx, 4000/2
         rep     movsw
         pop     ds
         sti
@@ -130,11 +163,14 @@ start:
         jc      .failed
         mov     bx, ax
         mov     ah, 40h
-        mov     cx, record_size
+        mov     cx, [screen_cells]
+        shl     cx, 1
+        add     cx, record.screen - record
         mov     dx, record
+        mov     si, cx
         int     21h
         jc      .failed
-        cmp     ax, record_size
+        cmp     ax, si
         jne     .failed
         mov     ah, 3Eh
         int     21h
@@ -149,6 +185,7 @@ start:
 
 file_name       dw      default_name
 default_name    db      "SNAP.BIN", 0
+screen_cells    dw      0
 
 record:
                 db      "SNAP"
@@ -164,5 +201,6 @@ record:
 .vector_start   dd      0
 .vector_snap    dd      0
 .code_page      dw      0
-.screen         times 4000 db 0
-record_size     equ     $ - record
+.rows           dw      0
+; Past the end of the file: a .COM program owns its whole segment.
+.screen:

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""CLOCK.EXE end to end in DOSBox, judged by the files SNAP.COM writes.
+"""CLOCK.EXE end to end in DOSBox and DOSBox-X, judged by the files SNAP.COM
+writes. One case of the table below per run; --list names them all.
 
-    test_clock.py --clock CLOCK.EXE --snap SNAP.COM (installed | bad-parameter | code-page)
-    test_clock.py --clock CLOCK.EXE --snap SNAP.COM --hold HOLD.COM window-message
+    test_clock.py --clock CLOCK.EXE --snap SNAP.COM [--hold HOLD.COM] CASE
 """
 
 import argparse
@@ -20,8 +20,8 @@ import xwd_to_png  # noqa: E402
 
 
 class Checks:
-    def __init__(self, name):
-        self.name = name
+    def __init__(self, name, box):
+        self.name = "%s in %s" % (name, box.engine) + (" as a %s" % box.cputype if box.cputype else "")
         self.failures = []
         self.shown = []
 
@@ -36,7 +36,7 @@ class Checks:
                 self.shown.append(s)
 
     def finish(self, box):
-        print("%s: DOSBox ran %.2f s" % (self.name, box.seconds))
+        print("%s: ran %.2f s" % (self.name, box.seconds or 0))
         if not self.failures:
             print("%s: passed" % self.name)
             return 0
@@ -45,7 +45,7 @@ class Checks:
             print("  - " + f)
         for s in self.shown:
             print(s.render())
-        print("--- DOSBox's output:\n" + box.log_tail())
+        print("--- %s's output:\n%s" % (box.engine, box.log_tail()))
         return 1
 
 
@@ -66,87 +66,106 @@ def behind(bios_seconds, clock):
     return d - dosbox.SECONDS_PER_DAY if d > dosbox.SECONDS_PER_DAY / 2 else d
 
 
-def test_installed(clock_exe, snap_com):
-    checks = Checks("installed")
-    column, row = 60, 2
-    commands = ["SNAP 0 BEFORE.BIN", "CLOCK %d %d 1" % (column, row)]
-    commands += dosbox.errorlevel_lines("RC.TXT", "RC")
+# Enough lines to scroll the screen under the clock, and what was drawn
+# there off the top, even in 50 rows.
+SCROLLING = ["ECHO scrolling %d" % n for n in range(27)]
+
+
+def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
+    """Right at its place, and still there after the screen has scrolled
+    under it. A mode command first clears the screen into that mode, of
+    this size in columns and rows."""
+    checks = Checks("installed" + (" after %s" % mode if mode else ""), box)
+    commands = [mode] if mode else []
+    commands += [r"SNAP 0 D:\BEFORE.BIN", "CLOCK %d %d 1" % (column, row)]
+    commands += dosbox.errorlevel_lines(r"D:\RC.TXT", "RC")
     # Two snapshots some seconds apart: a clock drawn once and then frozen
-    # falls behind DOSBox's time by the second one.
-    commands += ["SNAP 40 FIRST.BIN", "SNAP 60 SECOND.BIN", "ECHO ALIVE > ALIVE.TXT"]
+    # falls behind DOS's time by the second one.
+    commands += [r"SNAP 40 D:\FIRST.BIN"] + SCROLLING + [r"SNAP 60 D:\SECOND.BIN", r"ECHO ALIVE > D:\ALIVE.TXT"]
 
-    with dosbox.DosBox() as box:
-        box.put(clock_exe, "CLOCK.EXE")
-        box.put(snap_com, "SNAP.COM")
-        box.run(commands)
-        before = loaded(checks, box, "BEFORE.BIN")
-        snaps = [loaded(checks, box, "FIRST.BIN"), loaded(checks, box, "SECOND.BIN")]
-        checks.show(*snaps)
+    box.put(tools.clock, "CLOCK.EXE")
+    box.put_tool(tools.snap)
+    box.run(commands)
+    before = loaded(checks, box, "BEFORE.BIN")
+    snaps = [loaded(checks, box, "FIRST.BIN"), loaded(checks, box, "SECOND.BIN")]
+    checks.show(*snaps)
 
-        checks.expect(box.read_text("RC.TXT") == "0",
-                      "exit code after installation: %r, expected 0" % box.read_text("RC.TXT"))
-        checks.expect(box.read_text("ALIVE.TXT") == "ALIVE",
-                      "the DOS prompt did not run the command after the snapshots (ALIVE.TXT: %r)"
-                      % box.read_text("ALIVE.TXT"))
+    checks.expect(box.read_text("RC.TXT") == "0",
+                  "exit code after installation: %r, expected 0" % box.read_text("RC.TXT"))
+    checks.expect(box.read_text("ALIVE.TXT") == "ALIVE",
+                  "the DOS prompt did not run the command after the snapshots (ALIVE.TXT: %r)"
+                  % box.read_text("ALIVE.TXT"))
 
-        if before is not None:
+    if before is not None:
+        checks.expect((before.columns, before.screen_rows) == size,
+                      "the screen is %d x %d at CLOCK's start, not %d x %d"
+                      % ((before.columns, before.screen_rows) + size))
+        if box.engine == "dosbox":
             since_start = before.seconds_of_day() - dosbox.fake_start_seconds()
             checks.expect(0 <= since_start <= 120,
                           "DOSBox's time %s is not the faked start %s: faketime did not take"
                           % (dosbox.clock_text(before.seconds_of_day()), dosbox.FAKE_START))
+        if mode is None:
             under_clock = set(before.attributes(column, row, 8))
             checks.expect(0x07 not in under_clock,
                           "the cells under the clock already have attribute 07h, so the colour check "
-                          "below proves nothing: move the clock onto DOSBox's coloured banner")
+                          "below proves nothing: move the clock onto the emulator's coloured banner")
 
-        for snap in snaps:
-            if snap is None:
-                continue
-            where = snap.name
-            text = snap.text(column, row, 8)
-            if checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
-                             "%s: (%d, %d) shows %r, not HH:MM:SS" % (where, column, row, text)):
-                lag = behind(snap.seconds_of_day(), text)
-                checks.expect(abs(lag) <= 2,
-                              "%s: clock shows %s, DOSBox's time is %s (%.2f s apart, at most 2 allowed)"
-                              % (where, text, dosbox.clock_text(snap.seconds_of_day()), lag))
-            others = [c for c in dosbox.find_clocks(snap) if c[:2] != (column, row)]
-            checks.expect(not others, "%s: a time drawn elsewhere too: %r" % (where, others))
-            # DOSBox's shell writes in attribute 07h, so that is what stood
-            # under the cursor when CLOCK started.
-            attrs = snap.attributes(column, row, 8)
-            checks.expect(attrs == [0x07] * 8,
-                          "%s: clock attributes %s, expected 07h for all eight"
-                          % (where, " ".join("%02Xh" % a for a in attrs)))
+    for snap in snaps:
+        if snap is None:
+            continue
+        where = snap.name
+        if before is not None:
+            checks.expect((snap.columns, snap.screen_rows) == (before.columns, before.screen_rows),
+                          "%s: the screen is %d x %d, at CLOCK's start %d x %d"
+                          % (where, snap.columns, snap.screen_rows, before.columns, before.screen_rows))
+        text = snap.text(column, row, 8)
+        if checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
+                         "%s: (%d, %d) shows %r, not HH:MM:SS" % (where, column, row, text)):
+            lag = behind(snap.seconds_of_day(), text)
+            checks.expect(abs(lag) <= 2,
+                          "%s: clock shows %s, the BIOS time is %s (%.2f s apart, at most 2 allowed)"
+                          % (where, text, dosbox.clock_text(snap.seconds_of_day()), lag))
+        # A drawing that scrolls up stays on screen in the clock's column
+        # until it leaves the top.
+        others = [c for c in dosbox.find_clocks(snap) if c[:2] != (column, row)
+                  and not (c[0] == column and c[1] < row)]
+        checks.expect(not others, "%s: a time drawn elsewhere too: %r" % (where, others))
+        # The DOS shells write in attribute 07h, so that is what stood
+        # under the cursor when CLOCK started.
+        attrs = snap.attributes(column, row, 8)
+        checks.expect(attrs == [0x07] * 8,
+                      "%s: clock attributes %s, expected 07h for all eight"
+                      % (where, " ".join("%02Xh" % a for a in attrs)))
 
-            # The cursor must stand where the prompt left it for SNAP: column 1 of
-            # the row under the echoed command line, and stay there while the
-            # clock draws during the wait.
-            col0, row0 = snap.cursor_start
-            echoed = snap.text(1, row0 - 1, 80).rstrip() if row0 > 1 else ""
-            command = "C:\\>SNAP %d %s" % (snap.asked, snap.name)
-            checks.expect(col0 == 1 and echoed == command,
-                          "%s: at SNAP's start the cursor was at %s, not under %r (row above: %r)"
-                          % (where, snap.cursor_start, command, echoed))
-            checks.expect(snap.cursor == snap.cursor_start,
-                          "%s: cursor moved from %s to %s during the wait"
-                          % (where, snap.cursor_start, snap.cursor))
+        # The cursor must stand where the prompt left it for SNAP: column 1 of
+        # the row under the echoed command line, and stay there while the
+        # clock draws during the wait.
+        col0, row0 = snap.cursor_start
+        echoed = snap.text(1, row0 - 1, snap.columns).rstrip() if row0 > 1 else ""
+        command = "C:\\>SNAP %d D:\\%s" % (snap.asked, snap.name)
+        checks.expect(col0 == 1 and echoed == command,
+                      "%s: at SNAP's start the cursor was at %s, not under %r (row above: %r)"
+                      % (where, snap.cursor_start, command, echoed))
+        checks.expect(snap.cursor == snap.cursor_start,
+                      "%s: cursor moved from %s to %s during the wait"
+                      % (where, snap.cursor_start, snap.cursor))
 
-            if before is not None:
-                checks.expect(snap.vector != before.vector_start,
-                              "%s: vector 08h still %04X:%04X, as before CLOCK" % ((where,) + snap.vector))
-                checks.expect(snap.vector[0] < 0xA000,
-                              "%s: vector 08h %04X:%04X does not point into conventional memory"
-                              % ((where,) + snap.vector))
-            checks.expect(snap.vector == snap.vector_start,
-                          "%s: vector 08h changed during the wait" % where)
+        if before is not None:
+            checks.expect(snap.vector != before.vector_start,
+                          "%s: vector 08h still %04X:%04X, as before CLOCK" % ((where,) + snap.vector))
+            checks.expect(snap.vector[0] < 0xA000,
+                          "%s: vector 08h %04X:%04X does not point into conventional memory"
+                          % ((where,) + snap.vector))
+        checks.expect(snap.vector == snap.vector_start,
+                      "%s: vector 08h changed during the wait" % where)
 
-        if None not in snaps:
-            checks.expect(snaps[0].text(column, row, 8) != snaps[1].text(column, row, 8),
-                          "the clock did not move between the two snapshots")
-        if checks.failures:
-            checks.show(before)
-        return checks.finish(box)
+    if None not in snaps:
+        checks.expect(snaps[0].text(column, row, 8) != snaps[1].text(column, row, 8),
+                      "the clock did not move between the two snapshots")
+    if checks.failures:
+        checks.show(before)
+    return checks.finish(box)
 
 
 MESSAGES = {
@@ -165,64 +184,95 @@ BAD_PARAMETERS = [
 ]
 
 
-def test_bad_parameter(clock_exe, snap_com):
-    checks = Checks("bad-parameter")
+def message_under(checks, snap, case, echo, message):
+    """Whether the row under the echoed command line is this message, in
+    code page 866's bytes and with that code page active."""
+    rows = [r for r in range(1, snap.screen_rows + 1) if snap.text(1, r, snap.columns).rstrip() == echo]
+    if not checks.expect(len(rows) == 1 and rows[0] < snap.screen_rows,
+                         "%s: the echoed command line %r is not on screen once, above a row" % (case, echo)):
+        return False
+    checks.expect(snap.code_page == 866, "%s: code page %d active, expected 866" % (case, snap.code_page))
+    return checks.expect(snap.row_bytes(rows[0] + 1) == message.encode("cp866").ljust(snap.columns),
+                         "%s: the row under the command shows %r, expected %r"
+                         % (case, snap.text(1, rows[0] + 1, snap.columns).rstrip(), message))
+
+
+def test_bad_parameter(box, tools):
+    checks = Checks("bad-parameter", box)
     commands = []
     for i, (words, _) in enumerate(BAD_PARAMETERS):
-        commands += ["CLS", "SNAP 0 PRE%d.BIN" % i, ("CLOCK " + words).rstrip()]
-        commands += dosbox.errorlevel_lines("RC%d.TXT" % i, "L%d" % i)
-        commands += ["SNAP 40 POST%d.BIN" % i]
+        commands += ["CLS", r"SNAP 0 D:\PRE%d.BIN" % i, ("CLOCK " + words).rstrip()]
+        commands += dosbox.errorlevel_lines(r"D:\RC%d.TXT" % i, "L%d" % i)
+        commands += [r"SNAP 40 D:\POST%d.BIN" % i]
 
-    with dosbox.DosBox() as box:
-        box.put(clock_exe, "CLOCK.EXE")
-        box.put(snap_com, "SNAP.COM")
-        box.run(commands)
-        for i, (words, number) in enumerate(BAD_PARAMETERS):
-            case = "CLOCK %r" % words
-            pre = loaded(checks, box, "PRE%d.BIN" % i)
-            post = loaded(checks, box, "POST%d.BIN" % i)
-            if pre is None or post is None:
-                continue
-            failures = len(checks.failures)
-            rc = box.read_text("RC%d.TXT" % i)
-            checks.expect(rc == "1", "%s: IF ERRORLEVEL saw %r, expected exit code 1" % (case, rc))
+    box.put(tools.clock, "CLOCK.EXE")
+    box.put_tool(tools.snap)
+    box.run(commands)
+    for i, (words, number) in enumerate(BAD_PARAMETERS):
+        case = "CLOCK %r" % words
+        pre = loaded(checks, box, "PRE%d.BIN" % i)
+        post = loaded(checks, box, "POST%d.BIN" % i)
+        if pre is None or post is None:
+            continue
+        failures = len(checks.failures)
+        rc = box.read_text("RC%d.TXT" % i)
+        checks.expect(rc == "1", "%s: IF ERRORLEVEL saw %r, expected exit code 1" % (case, rc))
+        message_under(checks, post, case, ("C:\\>CLOCK " + words).rstrip(), MESSAGES[number])
+        all_rows = [post.row_bytes(r) for r in range(1, post.screen_rows + 1)]
+        for n, message in MESSAGES.items():
+            count = sum(r.rstrip(b" ") == message.encode("cp866") for r in all_rows)
+            checks.expect(count == (n == number),
+                          "%s: message %d is on screen %d times" % (case, n, count))
 
-            echo = ("C:\\>CLOCK " + words).rstrip()
-            rows = [r for r in range(1, dosbox.ROWS + 1) if post.text(1, r, 80).rstrip() == echo]
-            expected = MESSAGES[number].encode("cp866").ljust(dosbox.COLUMNS)
-            if checks.expect(len(rows) == 1, "%s: the echoed command line %r is not on screen once"
-                             % (case, echo)) and rows[0] < dosbox.ROWS:
-                seen = post.row_bytes(rows[0] + 1)
-                checks.expect(seen == expected,
-                              "%s: the row under the command shows %r, expected message %d"
-                              % (case, post.text(1, rows[0] + 1, 80).rstrip(), number))
-            all_rows = [post.row_bytes(r) for r in range(1, dosbox.ROWS + 1)]
-            for n, message in MESSAGES.items():
-                count = sum(r.rstrip(b" ") == message.encode("cp866") for r in all_rows)
-                checks.expect(count == (n == number),
-                              "%s: message %d is on screen %d times" % (case, n, count))
+        checks.expect(not dosbox.find_clocks(post),
+                      "%s: a clock is drawn: %r" % (case, dosbox.find_clocks(post)))
+        checks.expect(post.vector == pre.vector_start,
+                      "%s: vector 08h %04X:%04X after CLOCK, %04X:%04X before"
+                      % ((case,) + post.vector + pre.vector_start))
+        if len(checks.failures) > failures:
+            checks.show(post)
+    return checks.finish(box)
 
-            checks.expect(not dosbox.find_clocks(post),
-                          "%s: a clock is drawn: %r" % (case, dosbox.find_clocks(post)))
-            checks.expect(post.vector == pre.vector_start,
-                          "%s: vector 08h %04X:%04X after CLOCK, %04X:%04X before"
-                          % ((case,) + post.vector + pre.vector_start))
-            if len(checks.failures) > failures:
-                checks.show(post)
+
+PROCESSOR_MESSAGE = "Нужен процессор 80386 или новее"
+
+
+def test_old_processor(box, tools):
+    """Turned away before anything is hooked: the timer goes on as the BIOS
+    has it. Interval 0: a clock installed all the same would draw at once."""
+    checks = Checks("old-processor", box)
+    commands = [r"SNAP 0 D:\PRE.BIN", "CLOCK 60 2 0"]
+    commands += dosbox.errorlevel_lines(r"D:\RC.TXT", "RC", exact=2)
+    commands += [r"SNAP 40 D:\POST.BIN"]
+    box.put(tools.clock, "CLOCK.EXE")
+    box.put_tool(tools.snap)
+    box.run(commands)
+    pre, post = loaded(checks, box, "PRE.BIN"), loaded(checks, box, "POST.BIN")
+    rc = box.read_text("RC.TXT")
+    checks.expect(rc == "2", "IF ERRORLEVEL saw %r, expected exit code 2" % rc)
+    if pre is None or post is None:
         return checks.finish(box)
+    checks.show(post)
+    message_under(checks, post, "CLOCK 60 2 0", "C:\\>CLOCK 60 2 0", PROCESSOR_MESSAGE)
+    checks.expect(post.passed >= 40 and post.ticks - pre.ticks_start >= 40,
+                  "the BIOS tick count went from %d to %d over a wait of 40 ticks"
+                  % (pre.ticks_start, post.ticks))
+    checks.expect(post.vector == pre.vector_start,
+                  "vector 08h %04X:%04X after CLOCK, %04X:%04X before" % (post.vector + pre.vector_start))
+    checks.expect(not dosbox.find_clocks(post), "a clock is drawn: %r" % dosbox.find_clocks(post))
+    return checks.finish(box)
 
 
-def test_code_page(clock_exe, snap_com):
+def test_code_page(box, tools):
     """Every session here, the run command's too, shows the messages in 866."""
-    checks = Checks("code-page")
-    with dosbox.DosBox() as box:
-        box.put(snap_com, "SNAP.COM")
-        box.run(["SNAP 0 CP.BIN"])
-        snap = loaded(checks, box, "CP.BIN")
-        if snap is not None:
-            checks.expect(snap.code_page == 866,
-                          "DOS function 6601h answers code page %d, expected 866" % snap.code_page)
-        return checks.finish(box)
+    checks = Checks("code-page", box)
+    box.put_tool(tools.snap)
+    box.run([r"SNAP 0 D:\CP.BIN"])
+    snap = loaded(checks, box, "CP.BIN")
+    if snap is not None:
+        checks.expect(snap.code_page == 866,
+                      "DOS function 6601h answers code page %d, expected 866" % snap.code_page)
+    return checks.finish(box)
 
 
 # Cyrillic letters of message 1 that DOSBox's code page 866 font draws
@@ -238,72 +288,93 @@ def cell_pixels(picture, column, row):
     return b"".join(r[x:x + CELL_WIDTH * 3] for r in rows[y:y + CELL_HEIGHT])
 
 
-def test_window_message(clock_exe, snap_com, hold_com):
+def test_window_message(box, tools):
     """What the window shows of message 1: Cyrillic letters, not code page 437's."""
-    checks = Checks("window-message")
+    checks = Checks("window-message", box)
     reference = "".join(latin for _, latin in LOOKALIKES)
     # After CLS DOSBox's shell leaves row 1 empty: the message is on row 3,
     # the echoed reference on row 6.
     message_row, reference_row = 3, 6
-    commands = ["CLS", "CLOCK 80 1 1", "ECHO " + reference, "SNAP 0",
+    commands = ["CLS", "CLOCK 80 1 1", "ECHO " + reference, r"SNAP 0 D:\SNAP.BIN",
                 "@HOLD 1 %d %s" % (reference_row, reference)]
-    with dosbox.DosBox() as box:
-        box.put(clock_exe, "CLOCK.EXE")
-        box.put(snap_com, "SNAP.COM")
-        box.put(hold_com, "HOLD.COM")
-        xvfb, display = dosbox.start_xvfb(box.root)
-        proc = None
-        try:
-            os.environ["DISPLAY"] = display
-            started = time.monotonic()
-            proc = box.start(commands, window=True, fake_time=True)
-            held = box.wait_for(proc, "HELD.TXT", timeout=30)
-            box.seconds = time.monotonic() - started
-            if not checks.expect(held, "HOLD never saw %r on row %d" % (reference, reference_row)):
-                return checks.finish(box)
-            dump = subprocess.run(["xwd", "-root", "-silent", "-display", display],
-                                  stdout=subprocess.PIPE, check=True).stdout
-        finally:
-            if proc is not None and proc.poll() is None:
-                proc.terminate()
-                proc.wait()
-            xvfb.terminate()
-            xvfb.wait()
-        picture = xwd_to_png.pixels(dump)
-        snap = loaded(checks, box, "SNAP.BIN")
-        if snap is None:
+    box.put(tools.clock, "CLOCK.EXE")
+    box.put_tool(tools.snap)
+    box.put_tool(tools.hold)
+    xvfb, display = dosbox.start_xvfb(box.root)
+    proc = None
+    try:
+        os.environ["DISPLAY"] = display
+        started = time.monotonic()
+        proc = box.start(commands, window=True, fake_time=True)
+        held = box.wait_for(proc, "HELD.TXT", timeout=30)
+        box.seconds = time.monotonic() - started
+        if not checks.expect(held, "HOLD never saw %r on row %d" % (reference, reference_row)):
             return checks.finish(box)
-        checks.show(snap)
-        message = MESSAGES[1].encode("cp866")
-        rows = [r for r in range(1, dosbox.ROWS + 1) if snap.row_bytes(r).rstrip(b" ") == message]
-        if not checks.expect(rows == [message_row] and snap.text(1, reference_row, len(reference)) == reference,
-                             "message 1 on rows %s, not row %d alone, or %r not on row %d"
-                             % (rows, message_row, reference, reference_row)):
-            return checks.finish(box)
-        blank = cell_pixels(picture, 80, 1)
-        for place, latin in LOOKALIKES:
-            cyrillic = cell_pixels(picture, place + 1, message_row)
-            drawn = cell_pixels(picture, reference.index(latin) + 1, reference_row)
-            checks.expect(drawn != blank, "the window shows nothing at %r of the reference" % latin)
-            checks.expect(cyrillic == drawn, "%r of the message is not drawn like %r: not code page 866's letter"
-                          % (MESSAGES[1][place], latin))
+        dump = subprocess.run(["xwd", "-root", "-silent", "-display", display],
+                              stdout=subprocess.PIPE, check=True).stdout
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.terminate()
+            proc.wait()
+        xvfb.terminate()
+        xvfb.wait()
+    picture = xwd_to_png.pixels(dump)
+    snap = loaded(checks, box, "SNAP.BIN")
+    if snap is None:
         return checks.finish(box)
+    checks.show(snap)
+    message = MESSAGES[1].encode("cp866")
+    rows = [r for r in range(1, snap.screen_rows + 1) if snap.row_bytes(r).rstrip(b" ") == message]
+    if not checks.expect(rows == [message_row] and snap.text(1, reference_row, len(reference)) == reference,
+                         "message 1 on rows %s, not row %d alone, or %r not on row %d"
+                         % (rows, message_row, reference, reference_row)):
+        return checks.finish(box)
+    blank = cell_pixels(picture, 80, 1)
+    for place, latin in LOOKALIKES:
+        cyrillic = cell_pixels(picture, place + 1, message_row)
+        drawn = cell_pixels(picture, reference.index(latin) + 1, reference_row)
+        checks.expect(drawn != blank, "the window shows nothing at %r of the reference" % latin)
+        checks.expect(cyrillic == drawn, "%r of the message is not drawn like %r: not code page 866's letter"
+                      % (MESSAGES[1][place], latin))
+    return checks.finish(box)
 
 
-TESTS = {"installed": test_installed, "bad-parameter": test_bad_parameter, "code-page": test_code_page,
-         "window-message": test_window_message}
+# Every case: its engine, its judge and the judge's options. ctest runs each
+# under its name.
+CASES = {
+    "dosbox.installed": ("dosbox", test_installed, {}),
+    "dosbox.bad_parameter": ("dosbox", test_bad_parameter, {}),
+    "dosbox.code_page": ("dosbox", test_code_page, {}),
+    "dosbox.window_message": ("dosbox", test_window_message, {}),
+    "dosboxx.installed_386": ("dosbox-x", test_installed, {"cputype": "386"}),
+    "dosboxx.installed_pentium": ("dosbox-x", test_installed, {"cputype": "pentium"}),
+    "dosboxx.bad_parameter": ("dosbox-x", test_bad_parameter, {}),
+    "dosboxx.cpu_8086": ("dosbox-x", test_old_processor, {"cputype": "8086"}),
+    "dosboxx.cpu_286": ("dosbox-x", test_old_processor, {"cputype": "286"}),
+    "dosboxx.columns_40": ("dosbox-x", test_installed, {"mode": "MODE CO40", "size": (40, 25), "column": 33}),
+    "dosboxx.lines_50": ("dosbox-x", test_installed,
+                         {"mode": "MODE CON COLS=80 LINES=50", "size": (80, 50), "column": 73, "row": 24}),
+}
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--clock", required=True)
-    parser.add_argument("--snap", required=True)
-    parser.add_argument("--hold", help="HOLD.COM, for window-message")
-    parser.add_argument("test", choices=sorted(TESTS))
+    parser.add_argument("--list", action="store_true", help="print the names of the cases and stop")
+    parser.add_argument("--clock")
+    parser.add_argument("--snap")
+    parser.add_argument("--hold", help="HOLD.COM, for the window's case")
+    parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    parser.add_argument("case", nargs="?", choices=sorted(CASES))
     args = parser.parse_args()
-    if args.test == "window-message":
-        return test_window_message(args.clock, args.snap, args.hold)
-    return TESTS[args.test](args.clock, args.snap)
+    if args.list:
+        print(";".join(CASES))
+        return 0
+    if not (args.case and args.clock and args.snap):
+        parser.error("a case, --clock and --snap are needed")
+    engine, judge, options = CASES[args.case]
+    options = dict(options)
+    with dosbox.DosBox(keep=args.keep, engine=engine, cputype=options.pop("cputype", None)) as box:
+        return judge(box, args, **options)
 
 
 if __name__ == "__main__":
