@@ -45,7 +45,7 @@ if(NOT CLOCK_TESTS)
 endif()
 
 # The cases are a table in test_clock.py: dosbox.* in Debian's DOSBox,
-# dosboxx.* in DOSBox-X in WebAssembly under Node.
+# DOSBoxX.* in DOSBox-X in WebAssembly under Node.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOSBOX_TEST_DIR}/test_clock.py)
 execute_process(
     COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py --list
@@ -57,7 +57,7 @@ foreach(case IN LISTS DOSBOX_CASES)
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
                 --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} ${case})
     set(required ${CLOCK_EXE} ${SNAP_COM})
-    if(case MATCHES "^dosboxx[.]")
+    if(case MATCHES "^DOSBoxX[.]")
         # DOSBox-X runs in real time: a case takes up to about ten seconds.
         set(label dosboxx)
         list(APPEND required ${EMULATORS_JS})
