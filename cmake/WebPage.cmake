@@ -7,15 +7,16 @@ set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/web)
 set(WEB_SOURCE_DIR ${CMAKE_SOURCE_DIR}/web)
 set(EMULATORS_DIR ${CMAKE_SOURCE_DIR}/node_modules/emulators)
 
-set(WEB_PAGE_FILES index.html clock-page.js keys.js clock-page.css)
+# index.html is written with README's words on CLOCK and its usage table.
+set(WEB_PAGE_FILES clock-page.js keys.js clock-page.css)
 set(WEB_DOS_FILES dosbox.conf START.BAT)
 # Only DOSBox-X's worker build: the page runs no other engine and unpacks
 # no bundle.
 set(EMULATORS_FILES dist/emulators.js dist/wdosbox-x.js dist/wdosbox-x.wasm LICENSE)
 set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
-set(web_sources)
-set(web_outputs ${WEB_SITE_DIR}/clock.zip)
+set(web_sources ${WEB_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/make_page.py)
+set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/clock.zip)
 set(web_copies)
 foreach(file ${WEB_PAGE_FILES})
     list(APPEND web_sources ${WEB_SOURCE_DIR}/${file})
@@ -44,6 +45,8 @@ add_custom_command(
     OUTPUT ${web_outputs}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_SITE_DIR}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/dos ${WEB_SITE_DIR}/emulators ${WEB_SITE_DIR}/c
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_page.py
+            ${CMAKE_SOURCE_DIR}/README.md ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${web_page_sources} ${WEB_SITE_DIR}/
     ${web_copies}
     COMMAND ${CMAKE_COMMAND} -E copy ${CLOCK_ZIP} ${WEB_SITE_DIR}/

@@ -147,6 +147,7 @@ async function boot() {
     screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
     screen.addEventListener("keyup", (event) => keyboard.keyUp(event));
     screen.addEventListener("blur", () => keyboard.releaseAll());
+    await started;
     for (const button of document.querySelectorAll("button[data-command]")) {
         button.disabled = false;
         button.addEventListener("click", () => {
@@ -154,7 +155,6 @@ async function boot() {
             keyboard.send(commandSteps(button.dataset.command));
         });
     }
-    await started;
     status.textContent = "DOS is running. Click the screen and type; CLOCK.EXE is on drive C:.";
     return ci;
 }

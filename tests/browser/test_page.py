@@ -55,9 +55,16 @@ class Checks:
         return ok
 
 
+# What each screen was typed as, for a failure's message.
+TYPED = {"S1.BIN": "SNAP 18 S1.BIN, after RESCAN, with no click on the page first",
+         "S2.BIN": "SNAP 91 $-2.BIN, with Shift held for $",
+         "S3.BIN": "SNAP 1 S3.BIN, after CLOCK 80 1 1"}
+
+
 def load(checks, out, name):
     path = os.path.join(out, name)
-    if not checks.expect(os.path.exists(path), "%s was not fetched from the page's drive C:" % name):
+    if not checks.expect(os.path.exists(path), "%s was not fetched from the page's drive C: (typed as %s)"
+                         % (name, TYPED[name])):
         return None
     return dosbox.Snapshot.load(path)
 
