@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: host tests on the simulated PC,
-# the real CLOCK.EXE on an emulated CPU, end to end in DOSBox, and a short
-# round of fuzzing of the command-line reading. Prints one line per step;
+# the real CLOCK.EXE on an emulated CPU, end to end in DOSBox, the browser
+# page in headless Chromium, and a short round of fuzzing of the
+# command-line reading. Prints one line per step;
 # the full output goes to a log in the build folder, shown when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
