@@ -100,7 +100,8 @@ class Keyboard {
             return;
         }
         event.preventDefault();
-        if (!this.held.has(key) || event.repeat) {
+        // A key held down repeats in DOS itself.
+        if (!this.held.has(key)) {
             this.send([[key, true]]);
         }
     }
