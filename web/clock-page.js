@@ -18,6 +18,9 @@ async function fetched(url) {
     return new Uint8Array(await response.arrayBuffer());
 }
 
+// The emulator reads its configuration from .jsdos/ in its working folder,
+// which is C:. START.BAT lies outside that folder (paths here are relative
+// to it), so that it can remove .jsdos and leave C: to CLOCK's files.
 async function startFiles() {
     const entries = [
         [".jsdos/dosbox.conf", "dos/dosbox.conf"],
