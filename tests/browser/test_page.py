@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""The browser page end to end: serves the built site on 127.0.0.1, has
+drive_page.js open it in headless Chromium and type at its DOS prompt, and
+judges the screens SNAP.COM wrote there and every request the page made.
+
+    test_page.py --site build/web --snap SNAP.COM --out DIR [--chromium PATH] [--node PATH]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import threading
+import urllib.parse
+
+sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import dosbox_run as dosbox  # noqa: E402
+import web_server  # noqa: E402
+
+DRIVER_TIMEOUT_S = 240
+REJECTION = "Ошибка параметра 1 (X)"
+DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
+CLOCK_COLUMN, CLOCK_ROW = 73, 1
+# The clock is drawn every second, a tick after the second counts.
+CLOCK_SLACK_S = 1.5
+
+
+def seconds_of(text):
+    h, m, s = (int(x) for x in text.split(":"))
+    return h * 3600 + m * 60 + s
+
+
+def day_difference(a, b):
+    """a - b in seconds, the shorter way round midnight."""
+    return (a - b + dosbox.SECONDS_PER_DAY / 2) % dosbox.SECONDS_PER_DAY - dosbox.SECONDS_PER_DAY / 2
+
+
+def screen_lines(snap):
+    return [snap.text(1, row, dosbox.COLUMNS).rstrip() for row in range(1, dosbox.ROWS + 1)]
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+        self.shown = []
+
+    def expect(self, ok, what, snap=None):
+        if not ok:
+            self.failures.append(what)
+            if snap is not None and snap not in self.shown:
+                self.shown.append(snap)
+        return ok
+
+
+# What each screen was typed as, for a failure's message.
+TYPED = {"S1.BIN": "SNAP 18 S1.BIN, after RESCAN, with no click on the page first",
+         "S2.BIN": "SNAP 91 $-2.BIN, with Shift held for $",
+         "S3.BIN": "SNAP 1 S3.BIN, after CLOCK 80 1 1"}
+
+
+def load(checks, out, name):
+    path = os.path.join(out, name)
+    if not checks.expect(os.path.exists(path), "%s was not fetched from the page's drive C: (typed as %s)"
+                         % (name, TYPED[name])):
+        return None
+    return dosbox.Snapshot.load(path)
+
+
+def clock_seconds(checks, snap):
+    """The clock's time at its place, or None after saying what is wrong."""
+    text = snap.text(CLOCK_COLUMN, CLOCK_ROW, 8)
+    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
+                         "%s: no clock at column %d, row %d (%r there; clocks found: %s)"
+                         % (snap.name, CLOCK_COLUMN, CLOCK_ROW, text, dosbox.find_clocks(snap)), snap):
+        return None
+    seconds = seconds_of(text)
+    checks.expect(seconds < dosbox.SECONDS_PER_DAY, "%s: %s is no time of day" % (snap.name, text), snap)
+    off = day_difference(seconds, snap.seconds_of_day())
+    checks.expect(abs(off) <= CLOCK_SLACK_S,
+                  "%s: the clock shows %s, %.1f s off the BIOS time" % (snap.name, text, off), snap)
+    return seconds
+
+
+def judge_start_screen(checks, snap):
+    """What the page ran at the start: CLOCK 73 1 1, then DIR of C:."""
+    lines = screen_lines(snap)
+    checks.expect(lines[0].startswith("C:\\>CLOCK 73 1 1") and lines[1] == "C:\\>DIR",
+                  "the start commands are not CLOCK 73 1 1 and DIR", snap)
+    try:
+        first = next(i for i, line in enumerate(lines) if line.strip() == "Directory of C:\\") + 1
+        last = next(i for i in range(first, len(lines)) if "File(s)" in lines[i])
+    except StopIteration:
+        checks.expect(False, "no listing of C: on the start screen", snap)
+        return
+    names = {"%s.%s" % (line[:8].strip(), line[9:12].strip())
+             for line in lines[first:last] if line and not line.startswith(".")}
+    checks.expect(names == DRIVE_C, "drive C: holds %s, not only %s" % (sorted(names), sorted(DRIVE_C)), snap)
+
+
+def judge_rejection(checks, snap):
+    lines = screen_lines(snap)
+    typed = [i for i, line in enumerate(lines) if line == "C:\\>CLOCK 80 1 1"]
+    if not checks.expect(typed, "the typed CLOCK 80 1 1 is not on the screen", snap):
+        return
+    below = lines[typed[-1] + 1] if typed[-1] + 1 < len(lines) else ""
+    checks.expect(below == REJECTION, "under CLOCK 80 1 1: %r, not %r" % (below, REJECTION), snap)
+
+
+def judge_requests(checks, out, base):
+    with open(os.path.join(out, "requests.txt")) as f:
+        urls = [line for line in f.read().splitlines() if line]
+    for url in urls:
+        # A blob: URL is named after the origin that made it.
+        inner = url[len("blob:"):] if url.startswith("blob:") else url
+        checks.expect(urllib.parse.urlsplit(inner).hostname == "127.0.0.1",
+                      "a request left 127.0.0.1: %s" % url)
+    # An empty or partial log would pass the check above: the page itself
+    # and the worker's WebAssembly must be in it.
+    for needed in (base, base + "emulators/wdosbox-x.wasm"):
+        checks.expect(needed in urls, "%s is not in the request log" % needed)
+    return len(urls)
+
+
+def run_driver(args, base):
+    driver = os.path.join(HERE, "drive_page.js")
+    try:
+        done = subprocess.run([args.node, driver, base, args.snap, args.out, args.chromium],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=DRIVER_TIMEOUT_S)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired as e:
+        return None, (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" % DRIVER_TIMEOUT_S
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--snap", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--chromium", default=os.environ.get("CHROMIUM", "chromium"))
+    parser.add_argument("--node", default="node")
+    args = parser.parse_args()
+    if not os.path.exists(os.path.join(args.site, "index.html")):
+        print("FAILED: no %s/index.html: the page was not built" % args.site)
+        return 1
+    os.makedirs(args.out, exist_ok=True)
+    for name in os.listdir(args.out):
+        os.remove(os.path.join(args.out, name))
+
+    with web_server.serve(args.site, 0, quiet=True) as server:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = web_server.address(server)
+        status, output = run_driver(args, base)
+        server.shutdown()
+
+    checks = Checks()
+    checks.expect(status == 0, "the browser driver ended with %s" % status)
+    count = 0
+    if checks.expect(os.path.exists(os.path.join(args.out, "requests.txt")),
+                     "the browser driver wrote no request log"):
+        count = judge_requests(checks, args.out, base)
+    problems = os.path.join(args.out, "problems.txt")
+    if os.path.exists(problems):
+        with open(problems) as f:
+            for line in f.read().splitlines():
+                checks.expect(not line, "the page reported %s" % line)
+
+    start, later, rejected = (load(checks, args.out, name) for name in ("S1.BIN", "S2.BIN", "S3.BIN"))
+    first = second = None
+    if start is not None:
+        judge_start_screen(checks, start)
+        first = clock_seconds(checks, start)
+    if later is not None:
+        second = clock_seconds(checks, later)
+        if first is not None and second is not None:
+            shown = day_difference(second, first)
+            passed = day_difference(later.seconds_of_day(), start.seconds_of_day())
+            checks.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
+                          "the clock went on %d s while %.1f s passed" % (shown, passed), later)
+    if rejected is not None:
+        judge_rejection(checks, rejected)
+    png = os.path.join(args.out, "page.png")
+    magic = b""
+    if os.path.exists(png):
+        with open(png, "rb") as f:
+            magic = f.read(8)
+    checks.expect(magic == b"\x89PNG\r\n\x1a\n", "no PNG of the page in %s" % png)
+
+    print(output.rstrip())
+    print("browser.page: %d requests, all to 127.0.0.1 checked; picture in %s" % (count, png))
+    if not checks.failures:
+        print("browser.page: passed")
+        return 0
+    print("browser.page: FAILED")
+    for failure in checks.failures:
+        print("  - " + failure)
+    for snap in checks.shown:
+        print("--- %s" % snap.name)
+        for row, line in enumerate(screen_lines(snap), 1):
+            print("%2d|%s" % (row, line))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
