@@ -39,7 +39,7 @@ def day_difference(a, b):
 
 
 def screen_lines(snap):
-    return [snap.text(1, row, dosbox.COLUMNS).rstrip() for row in range(1, dosbox.ROWS + 1)]
+    return [line.rstrip() for line in snap.rows()]
 
 
 class Checks:
