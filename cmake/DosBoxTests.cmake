@@ -68,7 +68,6 @@ foreach(case IN LISTS DOSBOX_CASES)
     if(case STREQUAL "dosbox.window_message")
         # What DOSBox's window shows, under Xvfb, dumped with xwd.
         list(APPEND required ${HOLD_COM})
-        set_tests_properties(${case} PROPERTIES RESOURCE_LOCK xvfb)
     endif()
     # The timeout is for an emulator that hangs.
     set_tests_properties(${case} PROPERTIES
@@ -84,9 +83,6 @@ foreach(mode headless window)
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py ${CMAKE_BINARY_DIR} ${mode})
     set_tests_properties(dosbox.run_command_${mode} PROPERTIES
         LABELS dosbox
-        # Two Xvfb started side by side have been seen to leave DOSBox
-        # without a display.
-        RESOURCE_LOCK xvfb
         TIMEOUT 120
         REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM}")
 endforeach()
