@@ -51,7 +51,7 @@ execute_process(
     COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py --list
     OUTPUT_VARIABLE DOSBOX_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)
-set(EMULATORS_JS ${CMAKE_SOURCE_DIR}/node_modules/emulators/dist/emulators.js)
+set(EMULATORS_JS ${EMULATORS_DIR}/dist/emulators.js)
 foreach(case IN LISTS DOSBOX_CASES)
     add_test(NAME ${case}
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py

@@ -16,29 +16,27 @@ set(EMULATORS_FILES dist/emulators.js dist/wdosbox-x.js dist/wdosbox-x.wasm LICE
 set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
 set(web_sources ${WEB_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/make_page.py)
-set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/clock.zip)
+set(web_outputs ${WEB_SITE_DIR}/index.html)
 set(web_copies)
-foreach(file ${WEB_PAGE_FILES})
-    list(APPEND web_sources ${WEB_SOURCE_DIR}/${file})
-    list(APPEND web_outputs ${WEB_SITE_DIR}/${file})
-endforeach()
-foreach(file ${WEB_DOS_FILES})
-    list(APPEND web_sources ${WEB_SOURCE_DIR}/${file})
-    list(APPEND web_outputs ${WEB_SITE_DIR}/dos/${file})
-    list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E copy ${WEB_SOURCE_DIR}/${file} ${WEB_SITE_DIR}/dos/)
-endforeach()
-foreach(file ${EMULATORS_FILES})
-    get_filename_component(name ${file} NAME)
-    list(APPEND web_sources ${EMULATORS_DIR}/${file})
-    list(APPEND web_outputs ${WEB_SITE_DIR}/emulators/${name})
-    list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E copy ${EMULATORS_DIR}/${file} ${WEB_SITE_DIR}/emulators/)
-endforeach()
-foreach(file ${WEB_DRIVE_C_FILES})
-    get_filename_component(name ${file} NAME)
-    list(APPEND web_outputs ${WEB_SITE_DIR}/c/${name})
-    list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E copy ${file} ${WEB_SITE_DIR}/c/)
-endforeach()
-list(TRANSFORM WEB_PAGE_FILES PREPEND ${WEB_SOURCE_DIR}/ OUTPUT_VARIABLE web_page_sources)
+# Files copied into a folder of the site, by their own names.
+function(add_site_files folder)
+    foreach(file ${ARGN})
+        get_filename_component(name ${file} NAME)
+        list(APPEND web_sources ${file})
+        list(APPEND web_outputs ${WEB_SITE_DIR}/${folder}/${name})
+        list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E copy ${file} ${WEB_SITE_DIR}/${folder}/)
+    endforeach()
+    set(web_sources ${web_sources} PARENT_SCOPE)
+    set(web_outputs ${web_outputs} PARENT_SCOPE)
+    set(web_copies ${web_copies} PARENT_SCOPE)
+endfunction()
+list(TRANSFORM WEB_PAGE_FILES PREPEND ${WEB_SOURCE_DIR}/)
+list(TRANSFORM WEB_DOS_FILES PREPEND ${WEB_SOURCE_DIR}/)
+list(TRANSFORM EMULATORS_FILES PREPEND ${EMULATORS_DIR}/)
+add_site_files(. ${WEB_PAGE_FILES} ${CLOCK_ZIP})
+add_site_files(dos ${WEB_DOS_FILES})
+add_site_files(emulators ${EMULATORS_FILES})
+add_site_files(c ${WEB_DRIVE_C_FILES})
 
 # Made afresh each time, so that nothing a former build copied stays.
 add_custom_command(
@@ -47,10 +45,8 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/dos ${WEB_SITE_DIR}/emulators ${WEB_SITE_DIR}/c
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_page.py
             ${CMAKE_SOURCE_DIR}/README.md ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
-    COMMAND ${CMAKE_COMMAND} -E copy ${web_page_sources} ${WEB_SITE_DIR}/
     ${web_copies}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CLOCK_ZIP} ${WEB_SITE_DIR}/
-    DEPENDS ${web_sources} ${WEB_DRIVE_C_FILES} ${CLOCK_ZIP}
+    DEPENDS ${web_sources}
     COMMENT "Assembling the browser page in ${WEB_SITE_DIR}")
 
 # Without node_modules the page is not built by default: tools/run-clock.sh
