@@ -18,24 +18,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import dosbox_run as dosbox  # noqa: E402
+import test_clock  # noqa: E402
 import web_server  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
-REJECTION = "Ошибка параметра 1 (X)"
 DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
 CLOCK_SLACK_S = 1.5
-
-
-def seconds_of(text):
-    h, m, s = (int(x) for x in text.split(":"))
-    return h * 3600 + m * 60 + s
-
-
-def day_difference(a, b):
-    """a - b in seconds, the shorter way round midnight."""
-    return (a - b + dosbox.SECONDS_PER_DAY / 2) % dosbox.SECONDS_PER_DAY - dosbox.SECONDS_PER_DAY / 2
 
 
 def screen_lines(snap):
@@ -76,9 +66,9 @@ def clock_seconds(checks, snap):
                          "%s: no clock at column %d, row %d (%r there; clocks found: %s)"
                          % (snap.name, CLOCK_COLUMN, CLOCK_ROW, text, dosbox.find_clocks(snap)), snap):
         return None
-    seconds = seconds_of(text)
+    seconds = dosbox.seconds_of_clock(text)
     checks.expect(seconds < dosbox.SECONDS_PER_DAY, "%s: %s is no time of day" % (snap.name, text), snap)
-    off = day_difference(seconds, snap.seconds_of_day())
+    off = dosbox.day_difference(seconds, snap.seconds_of_day())
     checks.expect(abs(off) <= CLOCK_SLACK_S,
                   "%s: the clock shows %s, %.1f s off the BIOS time" % (snap.name, text, off), snap)
     return seconds
@@ -101,12 +91,12 @@ def judge_start_screen(checks, snap):
 
 
 def judge_rejection(checks, snap):
-    lines = screen_lines(snap)
-    typed = [i for i, line in enumerate(lines) if line == "C:\\>CLOCK 80 1 1"]
-    if not checks.expect(typed, "the typed CLOCK 80 1 1 is not on the screen", snap):
-        return
-    below = lines[typed[-1] + 1] if typed[-1] + 1 < len(lines) else ""
-    checks.expect(below == REJECTION, "under CLOCK 80 1 1: %r, not %r" % (below, REJECTION), snap)
+    """Message 1 under the typed command, as the DOSBox cases judge it: its
+    code page 866 bytes, with that code page active."""
+    before = len(checks.failures)
+    test_clock.message_under(checks, snap, "CLOCK 80 1 1", "C:\\>CLOCK 80 1 1", test_clock.MESSAGES[1])
+    if len(checks.failures) > before and snap not in checks.shown:
+        checks.shown.append(snap)
 
 
 def judge_requests(checks, out, base):
@@ -176,8 +166,8 @@ def main():
     if later is not None:
         second = clock_seconds(checks, later)
         if first is not None and second is not None:
-            shown = day_difference(second, first)
-            passed = day_difference(later.seconds_of_day(), start.seconds_of_day())
+            shown = dosbox.day_difference(second, first)
+            passed = dosbox.day_difference(later.seconds_of_day(), start.seconds_of_day())
             checks.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
                           "the clock went on %d s while %.1f s passed" % (shown, passed), later)
     if rejected is not None:

@@ -55,9 +55,19 @@ def clock_text(seconds):
     return "%02d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
 
 
-def fake_start_seconds():
-    h, m, s = (int(x) for x in FAKE_START.split()[1].split(":"))
+def seconds_of_clock(text):
+    """The second of the day that an HH:MM:SS text names."""
+    h, m, s = (int(x) for x in text.split(":"))
     return h * 3600 + m * 60 + s
+
+
+def day_difference(a, b):
+    """a - b in seconds of the day, the shorter way round midnight."""
+    return (a - b + SECONDS_PER_DAY / 2) % SECONDS_PER_DAY - SECONDS_PER_DAY / 2
+
+
+def fake_start_seconds():
+    return seconds_of_clock(FAKE_START.split()[1])
 
 
 def screen_char(byte):
@@ -466,7 +476,6 @@ def session(box, args):
         print("\n".join(line.rstrip() for line in snap.rows()))
         print("cursor at column %d, row %d" % snap.cursor)
     return 0
-
 
 
 def main():

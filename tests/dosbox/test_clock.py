@@ -55,17 +55,6 @@ def loaded(checks, box, name):
     return snap
 
 
-def seconds_of(text):
-    h, m, s = (int(x) for x in text.split(":"))
-    return h * 3600 + m * 60 + s
-
-
-def behind(bios_seconds, clock):
-    """How far the clock's text lags the BIOS time of day, in seconds."""
-    d = (bios_seconds - seconds_of(clock)) % dosbox.SECONDS_PER_DAY
-    return d - dosbox.SECONDS_PER_DAY if d > dosbox.SECONDS_PER_DAY / 2 else d
-
-
 # Enough lines to scroll the screen under the clock, and what was drawn
 # there off the top, even in 50 rows.
 SCROLLING = ["ECHO scrolling %d" % n for n in range(27)]
@@ -122,7 +111,7 @@ def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
         text = snap.text(column, row, 8)
         if checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
                          "%s: (%d, %d) shows %r, not HH:MM:SS" % (where, column, row, text)):
-            lag = behind(snap.seconds_of_day(), text)
+            lag = dosbox.day_difference(snap.seconds_of_day(), dosbox.seconds_of_clock(text))
             checks.expect(abs(lag) <= 2,
                           "%s: clock shows %s, the BIOS time is %s (%.2f s apart, at most 2 allowed)"
                           % (where, text, dosbox.clock_text(snap.seconds_of_day()), lag))
