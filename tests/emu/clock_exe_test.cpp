@@ -56,6 +56,10 @@ std::string Attributes(const SimPc& sim, uint8_t column, uint8_t row, uint8_t le
     return text;
 }
 
+// The interrupt vectors at 0000:0000: 256 far pointers of 4 bytes.
+constexpr size_t VectorTableBytes = 256 * 4;
+std::vector<uint8_t> VectorTable(SimPc& sim) { return {sim.Memory(), sim.Memory() + VectorTableBytes}; }
+
 ptrdiff_t IndexOf(const std::vector<TraceEvent>& trace, Kind kind, uint32_t value) {
     for (size_t i = 0; i < trace.size(); ++i)
         if (trace[i].What == kind && trace[i].Value == value) return ptrdiff_t(i);
@@ -126,12 +130,12 @@ class RejectedParameter : public testing::TestWithParam<Rejection> {};
 
 TEST_P(RejectedParameter, ShowsItsMessageAndEndsWithCode1LeavingTheVectorsAlone) {
     auto pc = Booted();
-    const std::vector<uint8_t> vectors(pc->Sim().Memory(), pc->Sim().Memory() + 0x400);
+    const std::vector<uint8_t> vectors = VectorTable(pc->Sim());
     const RunReport run = Start(*pc, GetParam().Tail);
     ASSERT_TRUE(run.Ended) << run.Fault;
     EXPECT_EQ(run.End.How, ProgramEnd::Kind::Terminated);
     EXPECT_EQ(run.End.ExitCode, 1);
-    EXPECT_EQ(std::vector<uint8_t>(pc->Sim().Memory(), pc->Sim().Memory() + 0x400), vectors);
+    EXPECT_EQ(VectorTable(pc->Sim()), vectors);
 
     const SimPc& sim = pc->Sim();
     const std::string message = ExpectedMessage(GetParam().Parameter);
@@ -163,12 +167,12 @@ class OlderProcessor : public testing::TestWithParam<OlderProcessorCase> {};
 TEST_P(OlderProcessor, IsToldAtTheCursorAndTheProgramEndsWithCode2HookingNothing) {
     auto pc = Booted();
     Imitate(*pc, GetParam().Cpu);
-    const std::vector<uint8_t> vectors(pc->Sim().Memory(), pc->Sim().Memory() + 0x400);
+    const std::vector<uint8_t> vectors = VectorTable(pc->Sim());
     const RunReport run = Start(*pc, GetParam().Tail);
     ASSERT_TRUE(run.Ended) << run.Fault;
     EXPECT_EQ(run.End.How, ProgramEnd::Kind::Terminated);
     EXPECT_EQ(run.End.ExitCode, 2);
-    EXPECT_EQ(std::vector<uint8_t>(pc->Sim().Memory(), pc->Sim().Memory() + 0x400), vectors);
+    EXPECT_EQ(VectorTable(pc->Sim()), vectors);
 
     const SimPc& sim = pc->Sim();
     const std::string message = ExpectedProcessorMessage();
