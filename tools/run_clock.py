@@ -30,7 +30,6 @@ DISPLAY_PROBE_SECONDS = 3
 # The headless run's screen is taken this many timer ticks after CLOCK ended:
 # three seconds, time for the clock to be drawn more than once at interval 1.
 SHOWN_TICKS = 55
-TICKS_PER_SECOND = 18.2
 # Seconds a window's DOSBox gets to start and run CLOCK to its end.
 RESULT_SECONDS = 30
 
@@ -105,8 +104,9 @@ def run_window(box, commands, words):
     proc = box.start(commands + ["@echo on"], window=True)
     try:
         code = wait_for_outcome(box, proc)
-        if code == 0 and interval_seconds(words) is not None:
-            print(textwrap.fill("In the window, %s." % first_drawing(interval_seconds(words)), 79))
+        interval = interval_seconds(words)
+        if code == 0 and interval is not None:
+            print(textwrap.fill("In the window, %s." % first_drawing(interval), 79))
         if proc.poll() is None:
             print("DOSBox stays at its DOS prompt: type EXIT there to leave (or close the window).", flush=True)
         proc.wait()
@@ -129,7 +129,7 @@ def run_headless(box, commands, words):
     if box.read_text("RC.TXT") == "0" and snap is not None and not dosbox.find_clocks(snap) \
             and interval is not None:
         print(textwrap.fill("No clock on this screen yet: %s; this run showed only the first %d s."
-                            % (first_drawing(interval), round(SHOWN_TICKS / TICKS_PER_SECOND)), 79))
+                            % (first_drawing(interval), round(dosbox.ticks_to_seconds(SHOWN_TICKS))), 79))
     return outcome(box)
 
 
