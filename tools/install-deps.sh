@@ -13,13 +13,14 @@ set -euo pipefail
 # nasm assembles the SNAP.COM that takes the headless screen; zip packs the
 # release, which every build makes.
 run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
-# Xvfb and xwd: a test looks at what DOSBox's window shows.
-test=("${run[@]}" libgtest-dev libunicorn-dev pkg-config faketime clang libclang-rt-14-dev xvfb x11-apps)
+# GoogleTest and unicorn: the emulated-CPU tests, which the benchmark is built with.
+emulated=(libgtest-dev libunicorn-dev pkg-config)
+# Xvfb and xwd: a test looks at what DOSBox's window shows. nodejs runs
+# DOSBox-X in WebAssembly and builds the page; chromium is the browser the
+# page is tested in.
+test=("${run[@]}" "${emulated[@]}" faketime clang libclang-rt-14-dev xvfb x11-apps nodejs chromium)
 screenshot=("${run[@]}" faketime xvfb x11-apps)
-benchmark=("${run[@]}" libgtest-dev libunicorn-dev pkg-config)
-# nodejs runs DOSBox-X in WebAssembly and builds the page; chromium is the
-# browser the page is tested in.
-test+=(nodejs chromium)
+benchmark=("${run[@]}" "${emulated[@]}")
 web=("${run[@]}" nodejs)
 case ${1:-} in
     run) packages=("${run[@]}") ;;
