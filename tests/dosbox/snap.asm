@@ -48,6 +48,16 @@ DEFAULT_ROWS    equ     25
 ; Room for 132 x 60, more than any text mode of the tests.
 SCREEN_BYTES_MAX equ    132 * 60 * 2
 
+; Vector 08h into a record field, offset word then segment word; leaves ES 0.
+%macro read_timer_vector 1
+        xor     ax, ax
+        mov     es, ax
+        mov     ax, [es:8h*4]
+        mov     [%1], ax
+        mov     ax, [es:8h*4+2]
+        mov     [%1+2], ax
+%endmacro
+
 start:
         cld
         mov     si, 81h
@@ -78,12 +88,7 @@ start:
         mov     [record.code_page], bx
 
         push    es
-        xor     ax, ax
-        mov     es, ax
-        mov     ax, [es:8h*4]
-        mov     [record.vector_start], ax
-        mov     ax, [es:8h*4+2]
-        mov     [record.vector_start+2], ax
+        read_timer_vector record.vector_start
 
         mov     ax, BDA_SEG
         mov     es, ax
@@ -137,12 +142,7 @@ start:
         jne     .segment_known
         mov     bx, 0B000h
 .segment_known:
-        xor     ax, ax
-        mov     es, ax
-        mov     ax, [es:8h*4]
-        mov     [record.vector_snap], ax
-        mov     ax, [es:8h*4+2]
-        mov     [record.vector_snap+2], ax
+        read_timer_vector record.vector_snap
 
         push    ds
         mov     ax, ds
