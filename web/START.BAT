@@ -6,4 +6,3 @@ cls
 echo on
 CLOCK 73 1 1
 DIR
-@mount -u d > nul

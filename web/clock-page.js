@@ -146,6 +146,16 @@ async function boot() {
     emulators.pathPrefix = "emulators/";
     const ci = await emulators.dosboxXWorker(await startFiles());
     const started = startCommandsDone(ci);
+    // The emulator's own errors reach the page only as messages: the
+    // console is where a visitor or a maintainer looks for them.
+    ci.events().onMessage((type, ...args) => {
+        if (type === "error") {
+            console.error("DOS: " + args.join(" "));
+        }
+    });
+    ci.events().onExit(() => {
+        status.textContent = "DOS has stopped. Reload the page to start it again.";
+    });
     drawFrames(ci);
     const keyboard = new Keyboard(ci);
     screen.addEventListener("keydown", (event) => keyboard.keyDown(event));

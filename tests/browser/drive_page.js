@@ -61,15 +61,17 @@ async function typeLine(page, text) {
     await page.keyboard.press("Enter");
 }
 
-async function drive(page) {
+async function drive(page, crashed) {
     await page.goto(url);
-    await page.evaluate(async (ms) => {
+    // An error thrown in the page while DOS boots means it will not get
+    // there: no need to sit out the timeout.
+    await Promise.race([crashed, page.evaluate(async (ms) => {
         const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("not ready")), ms));
         const ci = await Promise.race([window.clockPage.ready, timeout]);
         if (typeof ci.fsWriteFile !== "function" || typeof ci.sendKeyEvent !== "function") {
             throw new Error("clockPage.ready did not give a CommandInterface");
         }
-    }, BOOT_TIMEOUT_MS);
+    }, BOOT_TIMEOUT_MS)]);
     note("DOS is running");
 
     // The clock's first drawing comes a second after its start.
@@ -109,19 +111,38 @@ async function main() {
     const requests = [];
     const problems = [];
     let context = null;
+    let page = null;
     try {
         context = await chromium.launchPersistentContext(profile, {
             executablePath, headless: true, args: CHROMIUM_ARGS, viewport: { width: 1280, height: 900 },
         });
         context.on("request", (request) => requests.push(request.url()));
-        const page = context.pages()[0] ?? await context.newPage();
-        page.on("pageerror", (error) => problems.push("page error: " + error.message));
+        page = context.pages()[0] ?? await context.newPage();
+        let crash = null;
+        const crashed = new Promise((_, reject) => {
+            crash = reject;
+        });
+        crashed.catch(() => {});
+        page.on("pageerror", (error) => {
+            problems.push("page error: " + error.message);
+            crash(new Error("page error before DOS was ready: " + error.message));
+        });
         page.on("console", (message) => {
             if (message.type() === "error") {
                 problems.push("console: " + message.text());
             }
         });
-        await drive(page);
+        await drive(page, crashed);
+    } catch (error) {
+        // Where it stopped, for whoever reads the failure.
+        if (page !== null) {
+            note("page status: " + await page.textContent("#status").catch((e) => "(unread: " + e.message + ")"));
+            const picture = path.join(outDir, "page.png");
+            if (!fs.existsSync(picture)) {
+                await page.screenshot({ path: picture, fullPage: true }).catch(() => {});
+            }
+        }
+        throw error;
     } finally {
         fs.writeFileSync(path.join(outDir, "requests.txt"), requests.join("\n") + "\n");
         fs.writeFileSync(path.join(outDir, "problems.txt"), problems.join("\n") + "\n");

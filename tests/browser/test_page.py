@@ -22,6 +22,7 @@ import test_clock  # noqa: E402
 import web_server  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
+BOOT_ATTEMPTS = 2
 DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
@@ -114,6 +115,27 @@ def judge_requests(checks, out, base):
     return len(urls)
 
 
+def clear(out):
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        os.remove(os.path.join(out, name))
+
+
+def boot_crash(status, output, out):
+    """The page error that stopped the emulator before DOS was ready, if that
+    is how the driver failed. DOSBox-X's WebAssembly build has trapped there
+    ("unreachable") about once in many boots, in a run that typed nothing and
+    read nothing yet; any other failure, or the same one twice, is judged."""
+    if status == 0 or "DOS is running" in output:
+        return None
+    try:
+        with open(os.path.join(out, "problems.txt")) as f:
+            errors = [line for line in f.read().splitlines() if line.startswith("page error: ")]
+    except OSError:
+        return None
+    return "; ".join(errors) or None
+
+
 def run_driver(args, base):
     driver = os.path.join(HERE, "drive_page.js")
     try:
@@ -136,14 +158,16 @@ def main():
     if not os.path.exists(os.path.join(args.site, "index.html")):
         print("FAILED: no %s/index.html: the page was not built" % args.site)
         return 1
-    os.makedirs(args.out, exist_ok=True)
-    for name in os.listdir(args.out):
-        os.remove(os.path.join(args.out, name))
-
     with web_server.serve(args.site, 0, quiet=True) as server:
         threading.Thread(target=server.serve_forever, daemon=True).start()
         base = web_server.address(server)
-        status, output = run_driver(args, base)
+        for attempt in range(1, BOOT_ATTEMPTS + 1):
+            clear(args.out)
+            status, output = run_driver(args, base)
+            crash = boot_crash(status, output, args.out)
+            if crash is None or attempt == BOOT_ATTEMPTS:
+                break
+            print("browser.page: the emulator stopped before DOS was ready (%s); booting the page again" % crash)
         server.shutdown()
 
     checks = Checks()
