@@ -153,9 +153,6 @@ async function boot() {
             console.error("DOS: " + args.join(" "));
         }
     });
-    ci.events().onExit(() => {
-        status.textContent = "DOS has stopped. Reload the page to start it again.";
-    });
     drawFrames(ci);
     const keyboard = new Keyboard(ci);
     screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
