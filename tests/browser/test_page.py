@@ -22,7 +22,6 @@ import test_clock  # noqa: E402
 import web_server  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
-BOOT_ATTEMPTS = 2
 DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
@@ -77,11 +76,13 @@ def clock_seconds(checks, snap):
 
 def judge_start_screen(checks, snap):
     """What the page ran at the start: CLOCK 73 1 1, then DIR of C:."""
+    # The shell starts a prompt on a new line: the first row holds only the
+    # clock.
     lines = screen_lines(snap)
-    checks.expect(lines[0].startswith("C:\\>CLOCK 73 1 1") and lines[1] == "C:\\>DIR",
+    checks.expect(lines[1] == "C:\\>CLOCK 73 1 1" and lines[2] == "" and lines[3] == "C:\\>DIR",
                   "the start commands are not CLOCK 73 1 1 and DIR", snap)
     try:
-        first = next(i for i, line in enumerate(lines) if line.strip() == "Directory of C:\\") + 1
+        first = next(i for i, line in enumerate(lines) if line.strip() == "Directory of C:\\.") + 1
         last = next(i for i in range(first, len(lines)) if "File(s)" in lines[i])
     except StopIteration:
         checks.expect(False, "no listing of C: on the start screen", snap)
@@ -110,30 +111,9 @@ def judge_requests(checks, out, base):
                       "a request left 127.0.0.1: %s" % url)
     # An empty or partial log would pass the check above: the page itself
     # and the worker's WebAssembly must be in it.
-    for needed in (base, base + "emulators/wdosbox-x.wasm"):
+    for needed in (base, base + "emulators/wdosbox.wasm"):
         checks.expect(needed in urls, "%s is not in the request log" % needed)
     return len(urls)
-
-
-def clear(out):
-    os.makedirs(out, exist_ok=True)
-    for name in os.listdir(out):
-        os.remove(os.path.join(out, name))
-
-
-def boot_crash(status, output, out):
-    """The page error that stopped the emulator before DOS was ready, if that
-    is how the driver failed. DOSBox-X's WebAssembly build has trapped there
-    ("unreachable") about once in many boots, in a run that typed nothing and
-    read nothing yet; any other failure, or the same one twice, is judged."""
-    if status == 0 or "DOS is running" in output:
-        return None
-    try:
-        with open(os.path.join(out, "problems.txt")) as f:
-            errors = [line for line in f.read().splitlines() if line.startswith("page error: ")]
-    except OSError:
-        return None
-    return "; ".join(errors) or None
 
 
 def run_driver(args, base):
@@ -158,16 +138,14 @@ def main():
     if not os.path.exists(os.path.join(args.site, "index.html")):
         print("FAILED: no %s/index.html: the page was not built" % args.site)
         return 1
+    os.makedirs(args.out, exist_ok=True)
+    for name in os.listdir(args.out):
+        os.remove(os.path.join(args.out, name))
+
     with web_server.serve(args.site, 0, quiet=True) as server:
         threading.Thread(target=server.serve_forever, daemon=True).start()
         base = web_server.address(server)
-        for attempt in range(1, BOOT_ATTEMPTS + 1):
-            clear(args.out)
-            status, output = run_driver(args, base)
-            crash = boot_crash(status, output, args.out)
-            if crash is None or attempt == BOOT_ATTEMPTS:
-                break
-            print("browser.page: the emulator stopped before DOS was ready (%s); booting the page again" % crash)
+        status, output = run_driver(args, base)
         server.shutdown()
 
     checks = Checks()
