@@ -9,11 +9,12 @@ set(EMULATORS_DIR ${CMAKE_SOURCE_DIR}/node_modules/emulators)
 
 # index.html is written with README's words on CLOCK and its usage table.
 set(WEB_PAGE_FILES clock-page.js keys.js clock-page.css)
-set(WEB_DOS_FILES dosbox.conf)
-# Only DOSBox's worker build: the page runs no other engine and unpacks no
-# bundle. Not DOSBox-X's: in Chromium its WebAssembly build stops with
-# "unreachable" in about one boot of twenty.
-set(EMULATORS_FILES dist/emulators.js dist/wdosbox.js dist/wdosbox.wasm LICENSE)
+set(WEB_DOS_FILES dosbox.conf START.BAT)
+# Only DOSBox-X's worker builds, with and without JavaScript Promise
+# Integration (the page takes one by what the browser has): it runs no other
+# engine and unpacks no bundle.
+set(EMULATORS_FILES dist/emulators.js dist/wdosbox-x.js dist/wdosbox-x.wasm
+                    dist/wdosbox-x-jspi.js dist/wdosbox-x-jspi.wasm LICENSE)
 set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
 set(web_sources ${WEB_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/make_page.py)

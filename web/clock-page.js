@@ -1,4 +1,4 @@
-// Boots DOSBox in a worker, draws its frames on the page's canvas and
+// Boots DOSBox-X in a worker, draws its frames on the page's canvas and
 // hands it the keys typed there. Every file comes from this site.
 
 import { charSteps, commandSteps, isShift, keyOfCode } from "./keys.js";
@@ -19,10 +19,12 @@ async function fetched(url) {
 }
 
 // The emulator reads its configuration from .jsdos/ in its working folder,
-// which is C:; the configuration's own start commands remove it again.
+// which is C:. START.BAT lies outside that folder (paths here are relative
+// to it), so that it can remove .jsdos and leave C: to CLOCK's files.
 async function startFiles() {
     const entries = [
         [".jsdos/dosbox.conf", "dos/dosbox.conf"],
+        ["../boot/START.BAT", "dos/START.BAT"],
         ...DRIVE_C.map((name) => [name, "c/" + name]),
     ];
     return Promise.all(entries.map(async ([path, url]) => ({ path, contents: await fetched(url) })));
@@ -140,10 +142,26 @@ function startCommandsDone(ci) {
     });
 }
 
+// DOSBox-X's usual build (Asyncify) stops with "unreachable" in about one
+// boot of twenty in Chromium; its build for JavaScript Promise Integration
+// has not. Browsers without that feature get the usual one.
+function startDosboxX(files) {
+    return typeof WebAssembly.Suspending === "function"
+        ? emulators.dosboxXJspiWorker(files)
+        : emulators.dosboxXWorker(files);
+}
+
 async function boot() {
     emulators.pathPrefix = "emulators/";
-    const ci = await emulators.dosboxWorker(await startFiles());
+    const ci = await startDosboxX(await startFiles());
     const started = startCommandsDone(ci);
+    // The emulator's own errors reach the page only as messages: the
+    // console is where a visitor or a maintainer looks for them.
+    ci.events().onMessage((type, ...args) => {
+        if (type === "error") {
+            console.error("DOS: " + args.join(" "));
+        }
+    });
     drawFrames(ci);
     const keyboard = new Keyboard(ci);
     screen.addEventListener("keydown", (event) => keyboard.keyDown(event));

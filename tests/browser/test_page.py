@@ -76,13 +76,11 @@ def clock_seconds(checks, snap):
 
 def judge_start_screen(checks, snap):
     """What the page ran at the start: CLOCK 73 1 1, then DIR of C:."""
-    # The shell starts a prompt on a new line: the first row holds only the
-    # clock.
     lines = screen_lines(snap)
-    checks.expect(lines[1] == "C:\\>CLOCK 73 1 1" and lines[2] == "" and lines[3] == "C:\\>DIR",
+    checks.expect(lines[0].startswith("C:\\>CLOCK 73 1 1") and lines[1] == "C:\\>DIR",
                   "the start commands are not CLOCK 73 1 1 and DIR", snap)
     try:
-        first = next(i for i, line in enumerate(lines) if line.strip() == "Directory of C:\\.") + 1
+        first = next(i for i, line in enumerate(lines) if line.strip() == "Directory of C:\\") + 1
         last = next(i for i in range(first, len(lines)) if "File(s)" in lines[i])
     except StopIteration:
         checks.expect(False, "no listing of C: on the start screen", snap)
@@ -111,7 +109,9 @@ def judge_requests(checks, out, base):
                       "a request left 127.0.0.1: %s" % url)
     # An empty or partial log would pass the check above: the page itself
     # and the worker's WebAssembly must be in it.
-    for needed in (base, base + "emulators/wdosbox.wasm"):
+    # Chromium has JavaScript Promise Integration, so the page takes
+    # DOSBox-X's build for it.
+    for needed in (base, base + "emulators/wdosbox-x-jspi.wasm"):
         checks.expect(needed in urls, "%s is not in the request log" % needed)
     return len(urls)
 
