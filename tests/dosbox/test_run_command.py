@@ -56,6 +56,8 @@ def test_headless(build):
             failures.append("%s: %r %s" % (name, NOT_DRAWN, "missing" if not_drawn else "printed, but a clock shows"))
         if not_drawn and "every 60 s" not in out:
             failures.append("%s: the interval, 60 s, is not told" % name)
+        if tempfile.gettempdir() in out:
+            failures.append("%s: the screen shows a host path" % name)
         if len(failures) > before:
             print(out)
 
