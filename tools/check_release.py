@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Checks clock.zip as a DOS user unpacks it, and README's version.
 
-usage: check_release.py clock.zip CLOCK.EXE VERSION README.md
+usage: check_release.py clock.zip CLOCK.EXE VERSION README.md SOURCE_DIR
 
 The archive must hold exactly CLOCK.EXE, byte for byte the one just built,
-CLOCK.TXT in plain ASCII and CLOCKRU.TXT in Russian in code page 866. Each
+CLOCK.TXT in plain ASCII and CLOCKRU.TXT in Russian in code page 866, in
+that order, and nothing of the machine that packed it: every member dated
+with the sources' date (in UTC), made on MS-DOS with the archive attribute
+alone, and no extra field (where zip keeps Unix times, uid and gid). Each
 manual has every line ended by CR LF (a bare LF shows as one endless line in
 DOS editors), no line wider than the 80 columns of the screen, the version,
 the resident size that the header of that CLOCK.EXE gives, every heading's
@@ -14,11 +17,15 @@ The Russian one quotes CLOCK's messages as the screen shows them.
 """
 import re
 import sys
+import time
 import zipfile
 
 from mz_resident import resident_bytes
+from source_date import source_date
 
 COLUMNS = 80
+MEMBERS = ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']
+MADE_ON_MSDOS, ARCHIVE_ATTRIBUTE = 0, 0x20
 MESSAGES = [
     'Ошибка параметра 1 (X)',
     'Ошибка параметра 2 (Y)',
@@ -61,18 +68,34 @@ def check_manual(name, data, encoding, version, resident, failures):
     return text
 
 
+def check_members(archive, date, failures):
+    """Order, dates, attributes and extra fields of the members."""
+    # zip keeps local time in two-second steps; the release keeps UTC.
+    stamp = time.gmtime(date)[:6]
+    expected_time = stamp[:5] + (stamp[5] // 2 * 2,)
+    names = archive.namelist()
+    if names != MEMBERS:
+        failures.append(f'archive holds {names}, expected {MEMBERS} in that order')
+    for info in archive.infolist():
+        if info.date_time != expected_time:
+            failures.append(f'{info.filename} is dated {info.date_time}, the sources {expected_time}')
+        if (info.create_system, info.external_attr) != (MADE_ON_MSDOS, ARCHIVE_ATTRIBUTE):
+            failures.append(f'{info.filename}: made on system {info.create_system} with attributes '
+                            f'{info.external_attr:#x}, expected MS-DOS ({MADE_ON_MSDOS}) and {ARCHIVE_ATTRIBUTE:#x}')
+        if info.extra:
+            failures.append(f'{info.filename} has an extra field of {len(info.extra)} bytes')
+
+
 def main():
-    zip_path, exe_path, version, readme_path = sys.argv[1:5]
+    zip_path, exe_path, version, readme_path, source_dir = sys.argv[1:6]
     exe = open(exe_path, 'rb').read()
     resident = str(resident_bytes(exe))
     failures = []
     if version not in open(readme_path, encoding='utf-8').read():
         failures.append(f'README does not state the version, {version}')
     with zipfile.ZipFile(zip_path) as archive:
-        names = sorted(archive.namelist())
-        if names != ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']:
-            failures.append(f'archive holds {names}')
-        else:
+        check_members(archive, source_date(source_dir), failures)
+        if sorted(archive.namelist()) == sorted(MEMBERS):
             if archive.read('CLOCK.EXE') != exe:
                 failures.append('CLOCK.EXE in the archive differs from the one built')
             english = archive.read('CLOCK.TXT')

@@ -11,9 +11,8 @@
 # The test and web purposes also install the npm packages of package.json,
 # at the versions its lock file pins.
 set -euo pipefail
-# nasm assembles the SNAP.COM that takes the headless screen; zip packs the
-# release, which every build makes.
-run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
+# nasm assembles the SNAP.COM that takes the headless screen.
+run=(cmake make g++ g++-multilib dosbox python3 nasm)
 # GoogleTest and unicorn: the emulated-CPU tests, which the benchmark is built with.
 emulated=(libgtest-dev libunicorn-dev pkg-config)
 # libFuzzer and the sanitizers come with clang's runtime package.
