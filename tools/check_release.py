@@ -15,23 +15,22 @@ underline as long as the heading, and the same numbers as the other, so that
 one cannot be changed and the other forgotten.
 The Russian one quotes CLOCK's messages as the screen shows them.
 """
+import os
 import re
 import sys
 import time
 import zipfile
 
-from mz_resident import resident_bytes
-from source_date import source_date
+sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
+from mz_resident import resident_bytes  # noqa: E402
+from source_date import source_date  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests'))
+from expected_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
 
 COLUMNS = 80
 MEMBERS = ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']
 MADE_ON_MSDOS, ARCHIVE_ATTRIBUTE = 0, 0x20
-MESSAGES = [
-    'Ошибка параметра 1 (X)',
-    'Ошибка параметра 2 (Y)',
-    'Ошибка параметра 3 (интервал синхронизации часов в секундах)',
-    'Нужен процессор 80386 или новее',
-]
 # Printable ASCII and the Russian letters: in code page 866, UTF-8 or another
 # Cyrillic code page read as 866 gives box-drawing and other signs.
 RUSSIAN_TEXT = re.compile('[ -~А-яЁё]*')
@@ -108,7 +107,7 @@ def main():
                 odd = sorted({c for line in russian.split('\r\n') for c in line if not RUSSIAN_TEXT.fullmatch(c)})
                 if odd:
                     failures.append(f'CLOCKRU.TXT read in code page 866 shows {odd}: not 866 text')
-                for message in MESSAGES:
+                for message in list(MESSAGES.values()) + [PROCESSOR_MESSAGE]:
                     if message not in russian:
                         failures.append(f'CLOCKRU.TXT does not quote {message!r}')
                 if english is not None and numbers(english) != numbers(russian):
