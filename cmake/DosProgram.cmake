@@ -120,6 +120,8 @@ if(CLOCK_TESTS)
     add_test(NAME clock_zip_contents
         COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py
                 ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
+    add_test(NAME clock_zip_source_date
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/source_date_test.py)
     # The check itself, on copies of the zip with one fault each.
     add_test(NAME clock_zip_check_sees_faults
         COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/check_release_test.py

@@ -32,19 +32,29 @@ def newest_file_time(source_dir):
     return newest
 
 
+def git(source_dir, *args):
+    """What git answers there, or '' when it cannot."""
+    try:
+        run = subprocess.run(['git', '-C', source_dir] + list(args), stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True)
+    except FileNotFoundError:
+        return ''
+    return run.stdout.strip() if run.returncode == 0 else ''
+
+
 def source_date(source_dir):
     epoch = os.environ.get('SOURCE_DATE_EPOCH')
     if epoch:
         if not epoch.isdigit():
             raise ValueError(f'SOURCE_DATE_EPOCH={epoch!r} is no number of seconds')
         return int(epoch)
-    try:
-        commit = subprocess.run(['git', '-C', source_dir, 'log', '-1', '--format=%ct'], stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True)
-    except FileNotFoundError:
-        commit = None
-    if commit is not None and commit.returncode == 0 and commit.stdout.strip().isdigit():
-        return int(commit.stdout)
+    # The sources' own repository only: a tarball unpacked inside another
+    # one must not take that one's date.
+    top = git(source_dir, 'rev-parse', '--show-toplevel')
+    if top and os.path.realpath(top) == os.path.realpath(source_dir):
+        commit = git(source_dir, 'log', '-1', '--format=%ct')
+        if commit.isdigit():
+            return int(commit)
     return newest_file_time(source_dir)
 
 
