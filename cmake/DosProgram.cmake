@@ -79,7 +79,6 @@ endif()
 # The release for DOS users: the program and its manuals, with CR LF line
 # ends: CLOCK.TXT in plain ASCII, CLOCKRU.TXT in Russian in code page 866,
 # both with the project's version.
-find_program(ZIP_PROGRAM zip REQUIRED)
 set(CLOCK_ZIP ${CMAKE_BINARY_DIR}/clock.zip)
 set(CLOCK_MANUALS)
 # name, encoding, what stands between groups of thousands
@@ -98,17 +97,33 @@ foreach(manual "CLOCK.TXT;ascii;," "CLOCKRU.TXT;cp866; ")
         COMMENT "Writing ${name}")
     list(APPEND CLOCK_MANUALS ${output})
 endforeach()
+# Its members are dated with the sources' date, not the build's, so that one
+# commit packs the same bytes on every machine. The date is looked up on
+# every build (a commit changes it without touching a file), and its file is
+# rewritten only when it changed.
+set(CLOCK_SOURCE_DATE ${CMAKE_BINARY_DIR}/source_date.txt)
+add_custom_target(clock_source_date
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/source_date.py ${CMAKE_SOURCE_DIR} ${CLOCK_SOURCE_DATE}
+    BYPRODUCTS ${CLOCK_SOURCE_DATE}
+    VERBATIM)
 add_custom_command(
     OUTPUT ${CLOCK_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${CLOCK_ZIP}
-    COMMAND ${ZIP_PROGRAM} -q -j -X ${CLOCK_ZIP} ${CLOCK_EXE} ${CLOCK_MANUALS}
-    DEPENDS ${CLOCK_EXE} ${CLOCK_MANUALS}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_release.py
+            ${CLOCK_ZIP} ${CLOCK_SOURCE_DATE} ${CLOCK_EXE} ${CLOCK_MANUALS}
+    DEPENDS ${CLOCK_EXE} ${CLOCK_MANUALS} ${CLOCK_SOURCE_DATE} ${CMAKE_SOURCE_DIR}/tools/make_release.py
+    VERBATIM
     COMMENT "Packing clock.zip")
 add_custom_target(clock_zip ALL DEPENDS ${CLOCK_ZIP})
 # Else a parallel build links CLOCK.EXE twice at once, once for each target.
-add_dependencies(clock_zip clock_exe)
+add_dependencies(clock_zip clock_exe clock_source_date)
 if(CLOCK_TESTS)
     add_test(NAME clock_zip_contents
         COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py
-                ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md)
+                ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
+    add_test(NAME clock_zip_source_date
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/source_date_test.py)
+    # The check itself, on copies of the zip with one fault each.
+    add_test(NAME clock_zip_check_sees_faults
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/check_release_test.py
+                ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
 endif()

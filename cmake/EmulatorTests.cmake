@@ -19,8 +19,6 @@ target_include_directories(clock_emu_harness PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(clock_emu_harness PUBLIC CLOCK_EXE_PATH="${CLOCK_EXE}")
 target_link_libraries(clock_emu_harness PUBLIC clock_sim_pc PkgConfig::UNICORN)
 target_compile_options(clock_emu_harness PRIVATE -Wall -Wextra)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
-    PROPERTIES COMPILE_OPTIONS -fexec-charset=CP866)
 
 # A program of emulated-CPU tests from these sources, run on the CLOCK.EXE
 # of this build.
@@ -35,7 +33,6 @@ endfunction()
 
 add_emulator_tests(clock_emu_tests
     ${CMAKE_SOURCE_DIR}/tests/emu/clock_exe_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/mz_executable_test.cpp
 )
 gtest_discover_tests(clock_emu_tests PROPERTIES LABELS emu)
@@ -57,6 +54,5 @@ gtest_discover_tests(clock_emu_long_tests PROPERTIES LABELS emu TIMEOUT 300)
 # how many, for a big round outside CI.
 add_emulator_tests(clock_emu_bulk_tests
     ${CMAKE_SOURCE_DIR}/tests/emu/bulk_command_tail_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/emu/expected_messages.cpp
 )
 gtest_discover_tests(clock_emu_bulk_tests PROPERTIES LABELS emu)

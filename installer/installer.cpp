@@ -17,8 +17,10 @@ constexpr uint8_t TimerInterrupt = 0x08;
 constexpr uint8_t ExitCodeInstalled = 0;
 // Not 0, so that a batch file can tell a rejection with IF ERRORLEVEL 1.
 constexpr uint8_t ExitCodeRejected = 1;
-// Rounds hundredths to the nearest tick with halves up: (h + 9) div 18.
-constexpr uint16_t HundredthsPerTick = 18;
+// The tick count's seed is the hundredths divided by this, halves up:
+// (h + 9) div 18, 0 to 6. 18 is the tick count that ends the cycle's first
+// second, not hundredths per tick (a tick is about 5.5 hundredths).
+constexpr uint16_t TickSeedDivisor = 18;
 
 struct ParameterRule {
     void* Field;
@@ -56,7 +58,7 @@ extern "C" void InstallerMain() {
     Clock.Minutes = now.Minute;
     Clock.Seconds = now.Second;
     Clock.Hundredths = now.Hundredths;
-    Clock.TickCount = uint16_t((Clock.Hundredths + HundredthsPerTick / 2) / HundredthsPerTick);
+    Clock.TickCount = uint16_t((Clock.Hundredths + TickSeedDivisor / 2) / TickSeedDivisor);
 
     ParameterString text;
     for (uint16_t index = 1; index <= 3; ++index) {

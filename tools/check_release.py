@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Checks clock.zip as a DOS user unpacks it, and README's version.
 
-usage: check_release.py clock.zip CLOCK.EXE VERSION README.md
+usage: check_release.py clock.zip CLOCK.EXE VERSION README.md SOURCE_DIR
 
 The archive must hold exactly CLOCK.EXE, byte for byte the one just built,
-CLOCK.TXT in plain ASCII and CLOCKRU.TXT in Russian in code page 866. Each
+CLOCK.TXT in plain ASCII and CLOCKRU.TXT in Russian in code page 866, in
+that order, and nothing of the machine that packed it: every member dated
+with the sources' date (in UTC), made on MS-DOS with the archive attribute
+alone, and no extra field (where zip keeps Unix times, uid and gid). Each
 manual has every line ended by CR LF (a bare LF shows as one endless line in
 DOS editors), no line wider than the 80 columns of the screen, the version,
 the resident size that the header of that CLOCK.EXE gives, every heading's
@@ -12,19 +15,22 @@ underline as long as the heading, and the same numbers as the other, so that
 one cannot be changed and the other forgotten.
 The Russian one quotes CLOCK's messages as the screen shows them.
 """
+import os
 import re
 import sys
+import time
 import zipfile
 
-from mz_resident import resident_bytes
+sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
+from mz_resident import resident_bytes  # noqa: E402
+from source_date import source_date  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests'))
+from expected_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
 
 COLUMNS = 80
-MESSAGES = [
-    'Ошибка параметра 1 (X)',
-    'Ошибка параметра 2 (Y)',
-    'Ошибка параметра 3 (интервал синхронизации часов в секундах)',
-    'Нужен процессор 80386 или новее',
-]
+MEMBERS = ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']
+MADE_ON_MSDOS, ARCHIVE_ATTRIBUTE = 0, 0x20
 # Printable ASCII and the Russian letters: in code page 866, UTF-8 or another
 # Cyrillic code page read as 866 gives box-drawing and other signs.
 RUSSIAN_TEXT = re.compile('[ -~А-яЁё]*')
@@ -61,18 +67,34 @@ def check_manual(name, data, encoding, version, resident, failures):
     return text
 
 
+def check_members(archive, date, failures):
+    """Order, dates, attributes and extra fields of the members."""
+    # zip keeps local time in two-second steps; the release keeps UTC.
+    stamp = time.gmtime(date)[:6]
+    expected_time = stamp[:5] + (stamp[5] // 2 * 2,)
+    names = archive.namelist()
+    if names != MEMBERS:
+        failures.append(f'archive holds {names}, expected {MEMBERS} in that order')
+    for info in archive.infolist():
+        if info.date_time != expected_time:
+            failures.append(f'{info.filename} is dated {info.date_time}, the sources {expected_time}')
+        if (info.create_system, info.external_attr) != (MADE_ON_MSDOS, ARCHIVE_ATTRIBUTE):
+            failures.append(f'{info.filename}: made on system {info.create_system} with attributes '
+                            f'{info.external_attr:#x}, expected MS-DOS ({MADE_ON_MSDOS}) and {ARCHIVE_ATTRIBUTE:#x}')
+        if info.extra:
+            failures.append(f'{info.filename} has an extra field of {len(info.extra)} bytes')
+
+
 def main():
-    zip_path, exe_path, version, readme_path = sys.argv[1:5]
+    zip_path, exe_path, version, readme_path, source_dir = sys.argv[1:6]
     exe = open(exe_path, 'rb').read()
     resident = str(resident_bytes(exe))
     failures = []
     if version not in open(readme_path, encoding='utf-8').read():
         failures.append(f'README does not state the version, {version}')
     with zipfile.ZipFile(zip_path) as archive:
-        names = sorted(archive.namelist())
-        if names != ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']:
-            failures.append(f'archive holds {names}')
-        else:
+        check_members(archive, source_date(source_dir), failures)
+        if sorted(archive.namelist()) == sorted(MEMBERS):
             if archive.read('CLOCK.EXE') != exe:
                 failures.append('CLOCK.EXE in the archive differs from the one built')
             english = archive.read('CLOCK.TXT')
@@ -85,7 +107,7 @@ def main():
                 odd = sorted({c for line in russian.split('\r\n') for c in line if not RUSSIAN_TEXT.fullmatch(c)})
                 if odd:
                     failures.append(f'CLOCKRU.TXT read in code page 866 shows {odd}: not 866 text')
-                for message in MESSAGES:
+                for message in list(MESSAGES.values()) + [PROCESSOR_MESSAGE]:
                     if message not in russian:
                         failures.append(f'CLOCKRU.TXT does not quote {message!r}')
                 if english is not None and numbers(english) != numbers(russian):

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes the command-line reading with libFuzzer. Arguments go to the fuzzer;
-# without any it runs for five minutes. The test command runs a short round.
+# unless they set a limit (-runs=N, -max_total_time=S) it runs for five
+# minutes. The test command runs a short round. Installs what it needs first.
 # Prints a short summary; exits non-zero when the fuzzer stopped on a broken
 # invariant or a crash (its whole output is then in the log it names).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install-deps.sh fuzz
 build=${BUILD_DIR:-build}/fuzz
 mkdir -p "$build"
 if ! { cmake -S . -B "$build" -DCLOCK_FUZZ_BUILD=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
@@ -15,7 +17,13 @@ if ! { cmake -S . -B "$build" -DCLOCK_FUZZ_BUILD=ON -DCMAKE_CXX_COMPILER=clang++
 fi
 corpus="$build/corpus"
 mkdir -p "$corpus"
-[ $# -gt 0 ] || set -- -max_total_time=300
+# libFuzzer runs until stopped when no limit is set, and reads -runs=-1
+# and -max_total_time=0 as no limit; an unknown flag it only warns about.
+limited=false
+for arg in "$@"; do
+    [[ $arg =~ ^-runs=[0-9]+$ || $arg =~ ^-max_total_time=0*[1-9][0-9]*$ ]] && limited=true
+done
+$limited || set -- "$@" -max_total_time=300
 # The verdict is the fuzzer's own exit status, taken before any filtering.
 log="$build/fuzz.log"
 status=0

@@ -6,19 +6,21 @@
 #   install-deps.sh benchmark  running, GoogleTest and unicorn (the figures
 #                          come from the emulated CPU, built with the tests)
 #   install-deps.sh screenshot  running, faketime, Xvfb and xwd
+#   install-deps.sh fuzz   the clang build of the command-line fuzzer
 #   install-deps.sh web    building CLOCK.EXE and the browser page
 # The test and web purposes also install the npm packages of package.json,
 # at the versions its lock file pins.
 set -euo pipefail
-# nasm assembles the SNAP.COM that takes the headless screen; zip packs the
-# release, which every build makes.
-run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
+# nasm assembles the SNAP.COM that takes the headless screen.
+run=(cmake make g++ g++-multilib dosbox python3 nasm)
 # GoogleTest and unicorn: the emulated-CPU tests, which the benchmark is built with.
 emulated=(libgtest-dev libunicorn-dev pkg-config)
+# libFuzzer and the sanitizers come with clang's runtime package.
+fuzz=(cmake make clang libclang-rt-14-dev)
 # Xvfb and xwd: a test looks at what DOSBox's window shows. nodejs runs
 # DOSBox-X in WebAssembly and builds the page; chromium is the browser the
 # page is tested in.
-test=("${run[@]}" "${emulated[@]}" faketime clang libclang-rt-14-dev xvfb x11-apps nodejs chromium)
+test=("${run[@]}" "${emulated[@]}" "${fuzz[@]}" faketime xvfb x11-apps nodejs chromium)
 screenshot=("${run[@]}" faketime xvfb x11-apps)
 benchmark=("${run[@]}" "${emulated[@]}")
 web=("${run[@]}" nodejs)
@@ -28,7 +30,8 @@ case ${1:-} in
     screenshot) packages=("${screenshot[@]}") ;;
     benchmark) packages=("${benchmark[@]}") ;;
     web) packages=("${web[@]}") ;;
-    *) echo "usage: $0 [run|test|screenshot|benchmark|web]" >&2; exit 2 ;;
+    fuzz) packages=("${fuzz[@]}") ;;
+    *) echo "usage: $0 [run|test|screenshot|benchmark|web|fuzz]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -11,10 +11,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 
+# A reader that goes early (`| head -1`) must not decide the status: with
+# SIGPIPE ignored a write to it fails instead of killing us, and a line
+# nobody reads is no reason to stop.
+trap '' PIPE
+say() { echo "$@" 2>/dev/null || :; }
+
 tools/install-deps.sh run || exit 125
 mkdir -p "$build"
 log="$build/run-clock-build.log"
-echo "building CLOCK.EXE and clock.zip in $build"
+say "building CLOCK.EXE and clock.zip in $build"
 # Tests off: configuring for the run needs none of the test tool chains.
 if ! { cmake -S . -B "$build" -DCLOCK_TESTS=OFF &&
        cmake --build "$build" -j"$(nproc)" --target clock_exe clock_zip snap_com; } >"$log" 2>&1; then

@@ -34,19 +34,33 @@ SHOWN_TICKS = 55
 RESULT_SECONDS = 30
 
 
+def tell(text, stream=None):
+    """Prints a line at once. A reader that has gone (`| head -1`) must not
+    end the run: what is left of it goes to /dev/null, and the exit status
+    stays CLOCK's."""
+    stream = stream or sys.stdout
+    try:
+        stream.write(text + "\n")
+        stream.flush()
+    except BrokenPipeError:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, stream.fileno())
+        os.close(devnull)
+
+
 def outcome(box):
     """Prints CLOCK's outcome and gives its exit code."""
     code = box.read_text("RC.TXT")
     if code == "0":
-        print("CLOCK installed (exit code 0)")
+        tell("CLOCK installed (exit code 0)")
         return 0
     if code in ("1", "2"):
-        print("CLOCK rejected, exit code %s: nothing was installed" % code)
+        tell("CLOCK rejected, exit code %s: nothing was installed" % code)
         return int(code)
     if code == "3+":
-        print("CLOCK rejected, exit code 3 or more: nothing was installed")
+        tell("CLOCK rejected, exit code 3 or more: nothing was installed")
         return 3
-    print("CLOCK did not run to its end; DOSBox said:\n%s" % box.log_tail(), file=sys.stderr)
+    tell("CLOCK did not run to its end; DOSBox said:\n%s" % box.log_tail(), sys.stderr)
     return NOT_RUN
 
 
@@ -90,14 +104,14 @@ def wait_for_outcome(box, proc):
         while not box.read_text("RC.TXT") and proc.poll() is None and time.monotonic() < deadline:
             time.sleep(0.05)
     elif proc.poll() is None:
-        print("CLOCK has not ended %d s after DOSBox started; its outcome is told when the window closes."
-              % RESULT_SECONDS, flush=True)
+        tell("CLOCK has not ended %d s after DOSBox started; its outcome is told when the window closes."
+             % RESULT_SECONDS)
         return None
     return outcome(box)
 
 
 def run_window(box, commands, words):
-    print("DOSBox opens in a window and runs CLOCK %s there." % " ".join(words), flush=True)
+    tell("DOSBox opens in a window and runs CLOCK %s there." % " ".join(words))
     # Interrupted or terminated, we must not leave the window with nobody to
     # end it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
@@ -106,9 +120,9 @@ def run_window(box, commands, words):
         code = wait_for_outcome(box, proc)
         interval = interval_seconds(words)
         if code == 0 and interval is not None:
-            print(textwrap.fill("In the window, %s." % first_drawing(interval), 79))
+            tell(textwrap.fill("In the window, %s." % first_drawing(interval), 79))
         if proc.poll() is None:
-            print("DOSBox stays at its DOS prompt: type EXIT there to leave (or close the window).", flush=True)
+            tell("DOSBox stays at its DOS prompt: type EXIT there to leave (or close the window).")
         proc.wait()
     finally:
         if proc.poll() is None:
@@ -124,12 +138,12 @@ def run_headless(box, commands, words):
         rows = [line.rstrip() for line in snap.rows()]
         while rows and not rows[-1]:
             rows.pop()
-        print("\n".join(rows))
+        tell("\n".join(rows))
     interval = interval_seconds(words)
     if box.read_text("RC.TXT") == "0" and snap is not None and not dosbox.find_clocks(snap) \
             and interval is not None:
-        print(textwrap.fill("No clock on this screen yet: %s; this run showed only the first %d s."
-                            % (first_drawing(interval), round(dosbox.ticks_to_seconds(SHOWN_TICKS))), 79))
+        tell(textwrap.fill("No clock on this screen yet: %s; this run showed only the first %d s."
+                           % (first_drawing(interval), round(dosbox.ticks_to_seconds(SHOWN_TICKS))), 79))
     return outcome(box)
 
 
@@ -137,15 +151,15 @@ def main():
     build, words = sys.argv[1], sys.argv[2:]
     if not words:
         words = EXAMPLE
-        print("no parameters given: running README's example, CLOCK %s" % " ".join(words))
+        tell("no parameters given: running README's example, CLOCK %s" % " ".join(words))
     commands = ["CLOCK " + " ".join(words), "@echo off"] + dosbox.errorlevel_lines(r"D:\RC.TXT", "RC", exact=2)
 
     window = False
     if os.environ.get("DISPLAY"):
         window = dosbox.display_answers(os.environ["DISPLAY"], DISPLAY_PROBE_SECONDS)
         if not window:
-            print("DISPLAY=%s: no X server answers there; running DOSBox headless instead"
-                  % os.environ["DISPLAY"], flush=True)
+            tell("DISPLAY=%s: no X server answers there; running DOSBox headless instead"
+                 % os.environ["DISPLAY"])
 
     with dosbox.DosBox() as box:
         box.put(os.path.join(build, "CLOCK.EXE"))

@@ -8,11 +8,19 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 build_only=false
 port=()
+usage() {
+    echo "usage: $0 [--build-only] [--port N]" >&2
+    exit 2
+}
 while [ $# -gt 0 ]; do
     case $1 in
         --build-only) build_only=true ;;
-        --port) port=(--port "$2"); shift ;;
-        *) echo "usage: $0 [--build-only] [--port N]" >&2; exit 2 ;;
+        --port)
+            [[ $# -ge 2 && $2 =~ ^[0-9]+$ ]] || usage
+            port=(--port "$2")
+            shift
+            ;;
+        *) usage ;;
     esac
     shift
 done

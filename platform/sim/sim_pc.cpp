@@ -23,8 +23,9 @@ SimPc::SimPc(VideoAdapter adapter) : adapter_(adapter), memory_(MemoryBytes, 0) 
     for (unsigned v = 0; v < 256; ++v) SetVector(uint8_t(v), BiosSegment, BiosIretOffset);
     SetVector(TimerVector, BiosSegment, BiosTimerOffset);
 
-    // Real code for a CPU that runs the chain itself; the host layer calls
-    // BiosTimerHandler() instead.
+    // Real code, acknowledge and return, for a CPU that runs the chain
+    // itself; the emulated PC of the tests puts its own handler over it, and
+    // the host layer calls BiosTimerHandler() instead.
     const uint8_t timerCode[] = {PushAx, MovAlImmediate, EndOfInterrupt, OutImmediateAl, InterruptControllerPort, PopAx, Iret};
     const uint32_t timer = Linear(BiosSegment, BiosTimerOffset);
     for (std::size_t i = 0; i < sizeof timerCode; ++i) memory_[timer + i] = timerCode[i];

@@ -190,7 +190,8 @@ def config_text(drive_c, drive_d, commands, exit_at_end=True):
         "@keyb ru 866 > NUL",
         '@mount d "%s" > NUL' % drive_d,
         TOOLS_PATH,
-        'mount c "%s"' % drive_c,
+        # Quiet too: its line and DOSBox's answer name the host's folder.
+        '@mount c "%s" > NUL' % drive_c,
         "c:",
     ]
     lines += commands

@@ -18,6 +18,9 @@ import dosbox_run as dosbox  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xwd_to_png  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from expected_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
+
 
 class Checks:
     def __init__(self, name, box):
@@ -157,12 +160,6 @@ def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
     return checks.finish(box)
 
 
-MESSAGES = {
-    1: "Ошибка параметра 1 (X)",
-    2: "Ошибка параметра 2 (Y)",
-    3: "Ошибка параметра 3 (интервал синхронизации часов в секундах)",
-}
-
 # Interval 0 where the interval is not the bad word: a clock installed by
 # mistake would then draw on the very next tick.
 BAD_PARAMETERS = [
@@ -221,9 +218,6 @@ def test_bad_parameter(box, tools):
         if len(checks.failures) > failures:
             checks.show(post)
     return checks.finish(box)
-
-
-PROCESSOR_MESSAGE = "Нужен процессор 80386 или новее"
 
 
 def test_old_processor(box, tools):

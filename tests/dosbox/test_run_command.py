@@ -28,13 +28,15 @@ def run_clock(build, words, **popen):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.update(popen.pop("env", {}))
-    return subprocess.Popen([sys.executable, RUN_CLOCK, build] + words, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, env=env, **popen)
+    options = dict(stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
+    options.update(popen)
+    return subprocess.Popen([sys.executable, RUN_CLOCK, build] + words, env=env, **options)
 
 
 def test_headless(build):
     """An installed clock that the three seconds shown do not reach is
-    explained, one that they do is not; the last line is the outcome."""
+    explained, one that they do is not; the last line is the outcome. The
+    exit status is CLOCK's code, also when the output is cut off."""
     failures = []
     # words, exit code, last line, whether the not-drawn line belongs there
     cases = [(["70", "1", "60"], 0, "CLOCK installed (exit code 0)", True),
@@ -54,8 +56,21 @@ def test_headless(build):
             failures.append("%s: %r %s" % (name, NOT_DRAWN, "missing" if not_drawn else "printed, but a clock shows"))
         if not_drawn and "every 60 s" not in out:
             failures.append("%s: the interval, 60 s, is not told" % name)
+        if tempfile.gettempdir() in out:
+            failures.append("%s: the screen shows a host path" % name)
         if len(failures) > before:
             print(out)
+
+    # A reader that leaves after the first line, as `| head -1` does.
+    proc = run_clock(build, ["70", "1", "1"], stderr=subprocess.PIPE)
+    proc.stdout.readline()
+    proc.stdout.close()
+    errors = proc.stderr.read()
+    proc.wait(timeout=60)
+    if proc.returncode != 0:
+        failures.append("output cut after one line: exit status %d, expected CLOCK's 0" % proc.returncode)
+    if errors:
+        failures.append("output cut after one line: it said on stderr:\n" + errors)
     return report("headless", failures)
 
 

@@ -2,8 +2,8 @@
 // emulated CPU: random bytes of every value, and near-misses of valid
 // numbers. Each run must end resident or with exactly one message and exit
 // code 1; an accepted one must then draw where and when its values say.
-// The expectation comes from a reading of the command line written here,
-// not from the program's own.
+// The expectation comes from the tests' reference reading of the command
+// line, not from the program's own.
 //
 // CLOCK_BULK_TAILS sets the number of tails (default 5,000),
 // CLOCK_BULK_FOLLOW_SECONDS the longest interval followed to its first
@@ -18,16 +18,15 @@
 #include <random>
 
 #include "tests/emu/emulated_pc.h"
-#include "tests/emu/expected_messages.h"
 #include "tests/command_words.h"
 #include "tests/emu/run_support.h"
+#include "tests/expected_messages.h"
+#include "tests/reference_number.h"
 
 namespace {
 
 using Kind = TraceEvent::Kind;
 
-constexpr uint8_t BackgroundAttribute = 0x07, AttributeUnderCursor = 0x9E, WrittenAttribute = 0x1E;
-constexpr uint8_t StartColumn = 10, StartRow = 5;      // the cursor when the command is typed, 0-based
 constexpr uint8_t ProgramColumn = 20, ProgramRow = 12;  // the interrupted program's
 constexpr uint32_t TextBegin = 0xB8000, TextEnd = TextBegin + 80 * 25 * 2;
 constexpr uint32_t TailSeed = 0x7A115EED;
@@ -40,38 +39,6 @@ unsigned FromEnvironment(const char* name, unsigned fallback) {
 
 // The command line as its description reads.
 
-int DigitValue(unsigned char c, unsigned base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    return value < int(base) ? value : -1;
-}
-
-// The 32-bit pattern of an accepted number: one optional sign, then
-// decimal digits of a value in the signed 32-bit range, or "$" and hex
-// digits of a value that fits in 32 bits.
-std::optional<uint32_t> NumberIn(const std::string& word) {
-    size_t at = 0;
-    bool minus = false;
-    if (at < word.size() && (word[at] == '+' || word[at] == '-')) minus = word[at++] == '-';
-    unsigned base = 10;
-    if (at < word.size() && word[at] == '$') {
-        base = 16;
-        ++at;
-    }
-    if (at == word.size()) return std::nullopt;
-    uint64_t magnitude = 0;
-    for (; at < word.size(); ++at) {
-        const int digit = DigitValue(uint8_t(word[at]), base);
-        if (digit < 0) return std::nullopt;
-        magnitude = magnitude * base + unsigned(digit);
-        if (magnitude > 0xFFFFFFFFu) return std::nullopt;
-    }
-    if (base == 10 && magnitude > (minus ? 0x80000000u : 0x7FFFFFFFu)) return std::nullopt;
-    return minus ? 0u - uint32_t(magnitude) : uint32_t(magnitude);
-}
-
 struct Outcome {
     int Message = 0;  // the rejected parameter, 0 when installed
     uint8_t Column = 0, Row = 0;
@@ -82,10 +49,10 @@ Outcome Expected(const std::string& tail) {
     const std::vector<std::string> words = CommandWords(tail);
     uint32_t values[3];
     for (int p = 0; p < 3; ++p) {
-        const std::optional<uint32_t> value = NumberIn(size_t(p) < words.size() ? words[size_t(p)] : "");
+        const std::optional<int32_t> value = ReferenceNumber(size_t(p) < words.size() ? words[size_t(p)] : "");
         const uint32_t limit = p == 0 ? 73 : p == 1 ? 24 : 0xFFFF;
-        if (!value || (*value & (p == 2 ? 0xFFFFu : 0xFFu)) > limit) return {p + 1};
-        values[p] = *value;
+        if (!value || (uint32_t(*value) & (p == 2 ? 0xFFFFu : 0xFFu)) > limit) return {p + 1};
+        values[p] = uint32_t(*value);
     }
     return {0, uint8_t(values[0]), uint8_t(values[1]), uint16_t(values[2])};
 }
@@ -208,36 +175,32 @@ std::string Shown(const std::string& tail) {
 
 class BulkRun {
 public:
-    BulkRun() {
-        SimPc& sim = pc_.Sim();
-        sim.SetVideoMode(3);
-        sim.FillScreen('.', BackgroundAttribute);
-        sim.PutText(StartColumn, StartRow, "_", AttributeUnderCursor);
-        sim.SetCursor(0, StartColumn, StartRow);
+    BulkRun() : pc_(Booted()) {
+        SimPc& sim = pc_->Sim();
         // Loading once puts the environment in place, so that the
         // picture of the machine holds it.
         std::string why;
-        if (!pc_.Load(ClockExe(), "", &why)) throw std::runtime_error(why);
+        if (!pc_->Load(ClockExe(), "", &why)) throw std::runtime_error(why);
         fresh_.assign(sim.Memory(), sim.Memory() + SimPc::MemoryBytes);
     }
 
     // Empty when the run went as the tail says; else what went wrong.
     std::string Try(const std::string& tail, unsigned index, unsigned followSeconds, Outcome& expected,
                     bool& followed) {
-        SimPc& sim = pc_.Sim();
+        SimPc& sim = pc_->Sim();
         std::memcpy(sim.Memory(), fresh_.data(), fresh_.size());
         const unsigned hundredths = index % 100;
         sim.SetTime(uint8_t(index % 24), uint8_t(index * 7 % 60), uint8_t(index * 13 % 60), uint8_t(hundredths));
         std::string why;
-        if (!pc_.Load(ClockExe(), tail, &why)) return "cannot load: " + why;
+        if (!pc_->Load(ClockExe(), tail, &why)) return "cannot load: " + why;
         const size_t outputBefore = sim.StandardOutput().size();
-        const RunReport run = pc_.Run(500'000);
+        const RunReport run = pc_->Run(500'000);
         expected = Expected(tail);
         followed = false;
         if (!run.Ended) return "did not end cleanly: " + run.Fault;
         if (sim.StandardOutput().size() != outputBefore) return "wrote to standard output";
 
-        const ByteRange block = pc_.Block();
+        const ByteRange block = pc_->Block();
         const std::vector<ByteRange> untouched = {
             {0x500, 0xF000}, {0x10000, block.Begin}, {block.End, TextBegin}, {TextEnd, SimPc::MemoryBytes}};
         for (const ByteRange& r : untouched)
@@ -251,25 +214,25 @@ public:
                        (run.End.How == ProgramEnd::Kind::StayedResident ? "resident" : "an end") + " with code " +
                        std::to_string(run.End.ExitCode);
             if (std::memcmp(sim.Memory(), fresh_.data(), 0x400) != 0) return "a vector changed";
-            const std::string message = ExpectedMessage(expected.Message);
+            const std::string& message = ExpectedMessages[expected.Message - 1];
             for (size_t i = 0; i < message.size(); ++i) {
-                const size_t cell = (StartRow * 80u + StartColumn + i) * 2;
+                const size_t cell = (TypedRow * 80u + TypedColumn + i) * 2;
                 screen[cell] = uint8_t(message[i]);
                 screen[cell + 1] = WrittenAttribute;
             }
             if (std::memcmp(sim.Memory() + TextBegin, screen.data(), screen.size()) != 0)
                 return "the screen is not message " + std::to_string(expected.Message) + " alone at the cursor";
-            if (sim.CursorColumn() != 0 || sim.CursorRow() != StartRow + 1) return "the cursor is not on the next line";
+            if (sim.CursorColumn() != 0 || sim.CursorRow() != TypedRow + 1) return "the cursor is not on the next line";
             return "";
         }
 
         if (run.End.How != ProgramEnd::Kind::StayedResident || run.End.ExitCode != 0)
             return "expected to stay resident with code 0";
-        if (run.End.ParagraphsKept != pc_.BlockParagraphs()) return "did not keep its whole block";
+        if (run.End.ParagraphsKept != pc_->BlockParagraphs()) return "did not keep its whole block";
         if (std::memcmp(sim.Memory() + TextBegin, screen.data(), screen.size()) != 0)
             return "wrote on the screen while installing";
         const uint32_t vector = sim.Vector(0x08);
-        if (vector >> 16 != pc_.LoadSegment() || uint16_t(vector) >= ClockExe().Image.size())
+        if (vector >> 16 != pc_->LoadSegment() || uint16_t(vector) >= ClockExe().Image.size())
             return "vector 08h does not point into its code";
         return FirstDrawing(expected, SeedFromHundredths(hundredths), followSeconds, index, followed);
     }
@@ -277,15 +240,15 @@ public:
 private:
     std::string FirstDrawing(const Outcome& expected, unsigned seed, unsigned followSeconds, unsigned index,
                              bool& followed) {
-        SimPc& sim = pc_.Sim();
+        SimPc& sim = pc_->Sim();
         sim.SetCursor(0, ProgramColumn, ProgramRow);
         followed = expected.Interval <= followSeconds;
         const unsigned seconds = followed ? expected.Interval : followSeconds;
         const uint64_t drawingTick = seconds == 0 ? 1 : TickCountingSecond(seconds, seed) + 1;
         std::vector<uint8_t> screen(sim.Memory() + TextBegin, sim.Memory() + TextEnd);
         for (uint64_t n = 1; n <= drawingTick; ++n) {
-            pc_.DiffMemory(n == drawingTick);
-            const TickReport tick = pc_.DeliverTick(programs_.Next());
+            pc_->DiffMemory(n == drawingTick);
+            const TickReport tick = pc_->DeliverTick(programs_.Next());
             if (!tick.Returned) return "tick " + std::to_string(n) + ": " + tick.Fault;
             if (!(tick.Before == tick.After))
                 return "tick " + std::to_string(n) + ": " + DescribeDifference(tick.Before, tick.After);
@@ -295,11 +258,8 @@ private:
                 return "tick " + std::to_string(n) + (drawing ? " did not draw" : " drew") + " (interval " +
                        std::to_string(expected.Interval) + ", seed " + std::to_string(seed) + ")";
             if (n == drawingTick) {
-                const ByteRange stack{EmulatedPc::InterruptedSs * 16u + EmulatedPc::InterruptedSp -
-                                          EmulatedPc::InterruptedStackBytes,
-                                      EmulatedPc::InterruptedSs * 16u + EmulatedPc::InterruptedSp};
-                const std::string outside =
-                    Describe(Outside(tick.Changed, {pc_.Block(), {TextBegin, TextEnd}, stack, {0x46C, 0x471}}));
+                const std::string outside = Describe(
+                    Outside(tick.Changed, {pc_->Block(), {TextBegin, TextEnd}, InterruptedStack, BiosTickCount}));
                 if (!outside.empty()) return "tick " + std::to_string(n) + " changed " + outside;
             }
         }
@@ -324,7 +284,7 @@ private:
         return "";
     }
 
-    EmulatedPc pc_;
+    std::unique_ptr<EmulatedPc> pc_;
     std::vector<uint8_t> fresh_;
     InterruptedPrograms programs_;
 };
@@ -356,8 +316,9 @@ TEST(BulkCommandTails, EachEndsResidentOrWithOneMessageAndTheAcceptedDrawWhereTh
     EXPECT_GT(followed, byMessage[0] / 2);
 }
 
-// The reading above is the expectation of every run, so it is held to the
-// cases that the command line's description spells out.
+// The reference reading is the expectation of every run here and of the
+// fuzzer, so it is held to the cases that the command line's description
+// spells out.
 TEST(BulkCommandTails, TheReferenceReadingAgreesWithTheDescribedCases) {
     struct Case {
         const char* Tail;

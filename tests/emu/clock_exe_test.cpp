@@ -8,35 +8,13 @@
 #include <stdexcept>
 
 #include "tests/emu/emulated_pc.h"
-#include "tests/emu/expected_messages.h"
 #include "tests/emu/older_processor.h"
 #include "tests/emu/run_support.h"
+#include "tests/expected_messages.h"
 
 namespace {
 
 using Kind = TraceEvent::Kind;
-
-// The PC as it stands when the command is typed.
-struct Machine {
-    VideoAdapter Adapter = VideoAdapter::Vga;
-    uint8_t Mode = 3;
-    uint8_t CursorColumn = 10, CursorRow = 5;  // 0-based
-};
-constexpr uint8_t BackgroundAttribute = 0x07;
-// Blink set under the cursor: everything the program writes must have it cleared.
-constexpr uint8_t AttributeUnderCursor = 0x9E, WrittenAttribute = 0x1E;
-
-std::unique_ptr<EmulatedPc> Booted(const Machine& m = {}) {
-    auto pc = std::make_unique<EmulatedPc>(m.Adapter);
-    SimPc& sim = pc->Sim();
-    sim.SetVideoMode(m.Mode);
-    sim.FillScreen('.', BackgroundAttribute);
-    sim.PutText(m.CursorColumn, m.CursorRow, "_", AttributeUnderCursor);
-    sim.SetCursor(0, m.CursorColumn, m.CursorRow);
-    // Hundredths 0 seeds the tick count with 0.
-    sim.SetTime(12, 34, 56, 0);
-    return pc;
-}
 
 RunReport Start(EmulatedPc& pc, const std::string& tail, bool dirtyEntry = false) {
     std::string why;
@@ -81,11 +59,6 @@ void ExpectOldHandlerSees(const CpuState& program, const CpuState& entered, int 
     EXPECT_EQ(DescribeDifference(expected, entered), "") << "entry " << depth;
     EXPECT_EQ(entered.Eflags & FlagInterrupt, 0u) << "entry " << depth << " with interrupts enabled";
 }
-
-const ByteRange BiosTickCount{0x46C, 0x471};  // 40:6C and its overflow flag, the old handler's
-const ByteRange InterruptedStack{uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp -
-                                     EmulatedPc::InterruptedStackBytes,
-                                 uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp};
 
 TEST(Installation, StaysResidentWithItsWholeBlockAndHooksTheTimer) {
     EXPECT_EQ(ClockExe().MinExtraParagraphs, ClockExe().MaxExtraParagraphs)
@@ -138,14 +111,15 @@ TEST_P(RejectedParameter, ShowsItsMessageAndEndsWithCode1LeavingTheVectorsAlone)
     EXPECT_EQ(VectorTable(pc->Sim()), vectors);
 
     const SimPc& sim = pc->Sim();
-    const std::string message = ExpectedMessage(GetParam().Parameter);
+    const std::string& message = ExpectedMessages[GetParam().Parameter - 1];
     const uint8_t length = uint8_t(message.size());
-    EXPECT_EQ(sim.TextAt(10, 5, length), message);
-    EXPECT_EQ(Attributes(sim, 10, 5, length), std::string(length, char(WrittenAttribute)));
-    EXPECT_EQ(sim.TextAt(uint8_t(10 + length), 5, uint8_t(80 - 10 - length)), std::string(80 - 10 - length, '.'));
-    EXPECT_EQ(sim.Row(6), std::string(80, '.'));
+    EXPECT_EQ(sim.TextAt(TypedColumn, TypedRow, length), message);
+    EXPECT_EQ(Attributes(sim, TypedColumn, TypedRow, length), std::string(length, char(WrittenAttribute)));
+    EXPECT_EQ(sim.TextAt(uint8_t(TypedColumn + length), TypedRow, uint8_t(80 - TypedColumn - length)),
+              std::string(80 - TypedColumn - length, '.'));
+    EXPECT_EQ(sim.Row(TypedRow + 1), std::string(80, '.'));
     EXPECT_EQ(sim.CursorColumn(), 0);
-    EXPECT_EQ(sim.CursorRow(), 6);
+    EXPECT_EQ(sim.CursorRow(), TypedRow + 1);
     EXPECT_EQ(sim.StandardOutput(), "");
 }
 
@@ -175,10 +149,10 @@ TEST_P(OlderProcessor, IsToldAtTheCursorAndTheProgramEndsWithCode2HookingNothing
     EXPECT_EQ(VectorTable(pc->Sim()), vectors);
 
     const SimPc& sim = pc->Sim();
-    const std::string message = ExpectedProcessorMessage();
-    EXPECT_EQ(sim.TextAt(10, 5, uint8_t(message.size())), message);
+    const std::string& message = ExpectedProcessorMessage;
+    EXPECT_EQ(sim.TextAt(TypedColumn, TypedRow, uint8_t(message.size())), message);
     EXPECT_EQ(sim.CursorColumn(), 0) << "the line is not ended";
-    EXPECT_EQ(sim.CursorRow(), 6) << "the line is not ended";
+    EXPECT_EQ(sim.CursorRow(), TypedRow + 1) << "the line is not ended";
     EXPECT_EQ(sim.StandardOutput(), "");
     for (const TraceEvent& e : run.Trace) {
         if (e.What != Kind::VideoCall) continue;

@@ -15,17 +15,11 @@ namespace {
 
 using Kind = TraceEvent::Kind;
 
-constexpr uint8_t BackgroundAttribute = 0x07, AttributeUnderCursor = 0x9E, WrittenAttribute = 0x1E;
 constexpr uint8_t ProgramColumn = 42, ProgramRow = 17;  // the interrupted program's cursor, 0-based
 // A tick this often is run with every hook and the whole memory compared.
 constexpr uint64_t FullCheckEvery = 4099;
 // Enough failures to see a pattern; millions would bury it.
 constexpr int FailuresShown = 10;
-
-const ByteRange BiosTickCount{0x46C, 0x471};
-const ByteRange InterruptedStack{uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp -
-                                     EmulatedPc::InterruptedStackBytes,
-                                 uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp};
 
 struct StartTime {
     unsigned Hours, Minutes, Seconds, Hundredths;
@@ -60,16 +54,6 @@ private:
     uint64_t ticks_ = 0;    // delivered so far
     uint64_t counted_ = 0;  // seconds they counted
 };
-
-std::unique_ptr<EmulatedPc> Booted() {
-    auto pc = std::make_unique<EmulatedPc>();
-    SimPc& sim = pc->Sim();
-    sim.SetVideoMode(3);
-    sim.FillScreen('.', BackgroundAttribute);
-    sim.PutText(10, 5, "_", AttributeUnderCursor);
-    sim.SetCursor(0, 10, 5);
-    return pc;
-}
 
 // Installs a copy with this tail and start time; gives the far address it
 // hooked the timer with (segment high).

@@ -13,17 +13,21 @@ const MzExecutable& ClockExe() {
     return *exe;
 }
 
-uint64_t TickCountingSecond(uint64_t k, unsigned seed) {
-    static constexpr unsigned EndsOfSeconds[5] = {18, 36, 54, 72, 91};
-    return 91 * ((k - 1) / 5) + EndsOfSeconds[(k - 1) % 5] - seed;
+std::unique_ptr<EmulatedPc> Booted(const Machine& m) {
+    auto pc = std::make_unique<EmulatedPc>(m.Adapter);
+    SimPc& sim = pc->Sim();
+    sim.SetVideoMode(m.Mode);
+    sim.FillScreen('.', BackgroundAttribute);
+    sim.PutText(m.CursorColumn, m.CursorRow, "_", AttributeUnderCursor);
+    sim.SetCursor(0, m.CursorColumn, m.CursorRow);
+    sim.SetTime(12, 34, 56, 0);
+    return pc;
 }
 
-unsigned SeedFromHundredths(unsigned hundredths) {
-    // Nearest multiple of 18 hundredths, halves up: the boundaries are 9, 27, 45, ...
-    unsigned seed = 0;
-    for (unsigned boundary = 9; boundary <= hundredths; boundary += 18) ++seed;
-    return seed;
-}
+const ByteRange BiosTickCount{0x46C, 0x471};
+const ByteRange InterruptedStack{uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp -
+                                     EmulatedPc::InterruptedStackBytes,
+                                 uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp};
 
 std::string TimeText(unsigned hours, unsigned minutes, unsigned seconds, uint64_t plusSeconds) {
     const uint64_t total = (uint64_t(hours) * 3600 + minutes * 60u + seconds + plusSeconds) % 86400;

@@ -1,21 +1,35 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/emu/emulated_pc.h"
 #include "tests/emu/mz_executable.h"
+#include "tests/tick_model.h"
 
 // The program under test: CLOCK_EXE in the environment names another build.
 const MzExecutable& ClockExe();
 
-// The timer cycle seen from outside: five counted seconds to 91 ticks, at
-// the 18th, 36th, 54th, 72nd and 91st tick of each cycle. With the tick
-// count seeded s (0 to 6) at installation, the k-th counted second (k >= 1)
-// comes on this tick after the hook.
-uint64_t TickCountingSecond(uint64_t k, unsigned seed);
-// How the installer seeds the tick count from the hundredths DOS reports.
-unsigned SeedFromHundredths(unsigned hundredths);
+// The PC as it stands when the command is typed: a screen of dots in
+// BackgroundAttribute, the cursor on a "_" in AttributeUnderCursor, and the
+// time of day 12:34:56.00, whose hundredths seed the tick count with 0.
+constexpr uint8_t BackgroundAttribute = 0x07;
+// Blink set under the cursor: everything the program writes must have it cleared.
+constexpr uint8_t AttributeUnderCursor = 0x9E, WrittenAttribute = 0x1E;
+constexpr uint8_t TypedColumn = 10, TypedRow = 5;  // the cursor, 0-based
+struct Machine {
+    VideoAdapter Adapter = VideoAdapter::Vga;
+    uint8_t Mode = 3;
+    uint8_t CursorColumn = TypedColumn, CursorRow = TypedRow;
+};
+std::unique_ptr<EmulatedPc> Booted(const Machine& m = {});
+
+// 40:6C and its overflow flag: the old handler's to change.
+extern const ByteRange BiosTickCount;
+// The interrupted program's stack below its stack pointer, which a tick may use.
+extern const ByteRange InterruptedStack;
+
 // hh:mm:ss of a time of day plus some seconds, modulo a day.
 std::string TimeText(unsigned hours, unsigned minutes, unsigned seconds, uint64_t plusSeconds);
 

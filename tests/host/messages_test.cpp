@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/host/expected_messages.h"
+#include "tests/expected_messages.h"
 #include "tests/host/machine.h"
 
 namespace {

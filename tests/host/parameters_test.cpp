@@ -5,7 +5,7 @@
 
 #include "clock/clock_state.h"
 #include "tests/host/case_name.h"
-#include "tests/host/expected_messages.h"
+#include "tests/expected_messages.h"
 #include "tests/host/machine.h"
 
 namespace {

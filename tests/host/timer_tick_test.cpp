@@ -6,21 +6,12 @@
 
 #include "clock/clock_state.h"
 #include "tests/host/machine.h"
+#include "tests/tick_model.h"
 
 namespace {
 
-// Ticks of the 91-tick cycle on which a second is counted.
-constexpr unsigned SecondTicks[5] = {18, 36, 54, 72, 91};
-constexpr unsigned TicksPerCycle = 91;
-
-// The tick after the hook on which the n-th counted second (from 1) comes,
-// for a tick count seeded with `seed`.
-unsigned TickOfSecond(unsigned n, unsigned seed) {
-    return TicksPerCycle * ((n - 1) / 5) + SecondTicks[(n - 1) % 5] - seed;
-}
-
 struct Drawing {
-    unsigned Tick;
+    uint64_t Tick;
     std::string Shown;
     bool operator==(const Drawing& o) const { return Tick == o.Tick && Shown == o.Shown; }
 };
@@ -31,9 +22,9 @@ std::ostream& operator<<(std::ostream& out, const Drawing& d) {
 
 // Delivers `ticks` ticks to a clock installed at column 1, row 1 and lists
 // every drawing with the time it showed.
-std::vector<Drawing> Drawings(Machine& m, unsigned ticks) {
+std::vector<Drawing> Drawings(Machine& m, uint64_t ticks) {
     std::vector<Drawing> drawings;
-    for (unsigned tick = 1; tick <= ticks; ++tick)
+    for (uint64_t tick = 1; tick <= ticks; ++tick)
         if (m.Tick()) drawings.push_back({tick, m.ShownAt(1, 1)});
     return drawings;
 }
@@ -103,8 +94,8 @@ TEST(TimerTick, IntervalOneDrawsAfterEveryCountedSecond) {
     std::vector<Drawing> expected;
     const char* const shown[] = {"12:34:57", "12:34:58", "12:34:59", "12:35:00", "12:35:01",
                                  "12:35:02", "12:35:03", "12:35:04", "12:35:05", "12:35:06"};
-    for (unsigned n = 1; n <= 10; ++n) expected.push_back({TickOfSecond(n, 0) + 1, shown[n - 1]});
-    EXPECT_EQ(Drawings(m, TickOfSecond(11, 0)), expected);
+    for (unsigned n = 1; n <= 10; ++n) expected.push_back({TickCountingSecond(n, 0) + 1, shown[n - 1]});
+    EXPECT_EQ(Drawings(m, TickCountingSecond(11, 0)), expected);
 }
 
 class IntervalZeroTest : public ::testing::TestWithParam<uint8_t> {};
@@ -117,14 +108,14 @@ TEST_P(IntervalZeroTest, DrawsEveryTickUpToTheFirstSecondAndAgainAfterTheWrap) {
     const unsigned seed = Clock.TickCount;
 
     std::vector<Drawing> expected;
-    for (unsigned tick = 1; tick <= TickOfSecond(1, seed); ++tick) expected.push_back({tick, "12:34:56"});
+    for (uint64_t tick = 1; tick <= TickCountingSecond(1, seed); ++tick) expected.push_back({tick, "12:34:56"});
     // 12:34:56 plus 65,536 seconds (18:12:16).
-    for (unsigned tick = TickOfSecond(65536, seed) + 1; tick <= TickOfSecond(65537, seed); ++tick)
+    for (uint64_t tick = TickCountingSecond(65536, seed) + 1; tick <= TickCountingSecond(65537, seed); ++tick)
         expected.push_back({tick, "06:47:12"});
 
     EXPECT_EQ(expected.front().Tick, 1u);
     EXPECT_EQ(expected.size(), (18 - seed) + 18);
-    EXPECT_EQ(Drawings(m, TickOfSecond(65537, seed) + 500), expected);
+    EXPECT_EQ(Drawings(m, TickCountingSecond(65537, seed) + 500), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IntervalZeroTest, ::testing::Values(0, 99),
@@ -137,8 +128,8 @@ TEST(TimerTick, IntervalOfAllOnesFirstDrawsAfter65535Seconds) {
     m.Run(" 1 1 65535");
 
     // 12:34:56 plus 65,535 seconds.
-    const std::vector<Drawing> expected = {{TickOfSecond(65535, 0) + 1, "06:47:11"}};
-    EXPECT_EQ(Drawings(m, TickOfSecond(65535, 0) + 100), expected);
+    const std::vector<Drawing> expected = {{TickCountingSecond(65535, 0) + 1, "06:47:11"}};
+    EXPECT_EQ(Drawings(m, TickCountingSecond(65535, 0) + 100), expected);
 }
 
 struct CarryCase {

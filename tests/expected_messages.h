@@ -1,8 +1,9 @@
 #pragma once
 #include <string>
 
-// The three messages as the screen must show them, in code page 866,
-// written out byte by byte so that no compiler charset is involved.
+// CLOCK's messages as the screen must show them, in code page 866, written
+// out byte by byte so that no compiler charset is involved: the three for a
+// rejected parameter, then the line an 8086 or 80286 is told.
 inline const std::string ExpectedMessages[3] = {
     // "Ошибка параметра 1 (X)"
     "\x8E\xE8\xA8\xA1\xAA\xA0\x20\xAF\xA0\xE0\xA0\xAC\xA5\xE2\xE0\xA0\x20\x31\x20\x28\x58\x29",
@@ -15,3 +16,7 @@ inline const std::string ExpectedMessages[3] = {
     "\xE7\xA0\xE1\xAE\xA2\x20\xA2\x20"
     "\xE1\xA5\xAA\xE3\xAD\xA4\xA0\xE5\x29",
 };
+
+// "Нужен процессор 80386 или новее"
+inline const std::string ExpectedProcessorMessage =
+    "\x8D\xE3\xA6\xA5\xAD\x20\xAF\xE0\xAE\xE6\xA5\xE1\xE1\xAE\xE0\x20\x38\x30\x33\x38\x36\x20\xA8\xAB\xA8\x20\xAD\xAE\xA2\xA5\xA5";
