@@ -20,5 +20,5 @@ void DrawClock() {
     WriteTwoDigits(uint8_t(Clock.Hours), true);
     WriteTwoDigits(uint8_t(Clock.Minutes), true);
     WriteTwoDigits(uint8_t(Clock.Seconds), false);
-    MoveCursor(Clock.SavedColumn, Clock.SavedRow);
+    RestoreCursor(Clock.SavedColumn, Clock.SavedRow);
 }

@@ -40,7 +40,7 @@ CursorPlace Page0Cursor() {
     return {uint8_t(place), uint8_t(place >> 8)};
 }
 
-// Out of line: inlined at its two places it takes more bytes than two calls.
+// Out of line: inlined at its three places it takes more bytes than three calls.
 __attribute__((noinline)) uint16_t CellOffset(CursorPlace cursor) {
     return uint16_t((cursor.Row * Screen.ScreenWidth + cursor.Column) * BytesPerCell);
 }
@@ -80,7 +80,15 @@ void MoveCursor(uint8_t column, uint8_t row) {
     const uint8_t biosColumn = uint8_t(column - 1);
     const uint8_t biosRow = uint8_t(row - 1);
     if (biosColumn < Screen.ScreenWidth && biosRow < Screen.ScreenHeight)
-        BiosSetCursor(biosColumn, biosRow);
+        RestoreCursor(column, row);
+}
+
+// Out of line and shared with MoveCursor: a third caller of BiosSetCursor
+// takes that out of line too, and each WriteText then pays for a call.
+__attribute__((noinline)) void RestoreCursor(uint8_t column, uint8_t row) {
+    // The 8-bit wrap undoes CursorColumn's and CursorRow's +1 for every
+    // BIOS value, 255 included.
+    BiosSetCursor(uint8_t(column - 1), uint8_t(row - 1));
 }
 
 void WriteText(const char* text, uint8_t length) {

@@ -20,5 +20,9 @@ void InitScreen();
 uint8_t CursorColumn();
 uint8_t CursorRow();
 void MoveCursor(uint8_t column, uint8_t row);
+// No test against the screen, so the place that CursorColumn and CursorRow
+// read comes back as it was, off the screen too: programs hide the cursor
+// by putting it there.
+void RestoreCursor(uint8_t column, uint8_t row);
 void WriteText(const char* text, uint8_t length);
 void EndLine();

@@ -36,14 +36,17 @@ FAKE_SPEED = 10
 PIT_HZ = 1193182
 SECONDS_PER_DAY = 86400
 
-# What snap.asm writes, little-endian: a 36-byte header, then the text screen:
+# What snap.asm writes, little-endian: a 42-byte header, then the text screen:
 #   0 "SNAP" | 4 ticks asked (16) | 6 ticks passed (16) | 8 BIOS tick count at
 #   start (32) | 12 at the snapshot (32) | 16 cursor column, row at start (8, 8,
 #   0-based) | 18 at the snapshot | 20 video mode (8) | 21 display page (8) |
 #   22 screen columns (16) | 24 vector 08h at start, offset then segment (16,
 #   16) | 28 at the snapshot | 32 active code page (16) | 34 screen rows (16) |
-#   36 columns x rows cells of character, attribute
-SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHIIHH")
+#   36 largest free memory block at start, paragraphs (16) | 38 owner of the
+#   memory block that holds vector 08h's segment at start (16, 0 for none) |
+#   40 that block's paragraphs (16) | 42 columns x rows cells of character,
+#   attribute
+SNAP_HEADER = struct.Struct("<4sHHIIBBBBBBHIIHHHHH")
 
 
 def ticks_to_seconds(ticks):
@@ -88,7 +91,8 @@ class Snapshot:
             raise ValueError("%s: %d bytes, shorter than SNAP.COM's header" % (name, len(data)))
         (magic, self.asked, self.passed, self.ticks_start, self.ticks,
          col0, row0, col, row, self.mode, self.page, self.columns,
-         vec0, vec, self.code_page, self.screen_rows) = SNAP_HEADER.unpack_from(data)
+         vec0, vec, self.code_page, self.screen_rows, self.free_paragraphs,
+         self.vector_block_owner, self.vector_block_paragraphs) = SNAP_HEADER.unpack_from(data)
         if magic != b"SNAP":
             raise ValueError("%s: not a SNAP.COM file" % name)
         size = SNAP_HEADER.size + self.columns * self.screen_rows * 2

@@ -2,7 +2,11 @@
 ; shows to a file, for tests that run a program in DOSBox and judge it
 ; afterwards on the host.
 ;
-;   SNAP ticks [file]        (file defaults to SNAP.BIN in the current folder)
+;   SNAP ticks [file [column row]]
+;
+; The file defaults to SNAP.BIN in the current folder. A column and row
+; (BIOS numbering, from 0) put the page-0 cursor there through the video
+; BIOS before the wait, off the screen too, as programs that hide it do.
 ;
 ; The wait is counted on the BIOS tick count at 0040:006C, so it follows the
 ; emulated timer and not the host's clock.  Interrupts are off while the
@@ -27,7 +31,13 @@
 ;           tells none
 ;   34   2  screen rows: 0040:0084 plus 1 where an EGA or VGA BIOS keeps
 ;           it there, else 25
-;   36      page 0 of text memory (B000h in mode 7, B800h otherwise),
+;   36   2  largest free block of memory at start, paragraphs (DOS function
+;           48h), once SNAP's own block is cut to 64 K
+;   38   2  at start, the memory block that holds vector 08h's segment, upper
+;           memory included: its owner (a program's prefix segment), 0 when
+;           no block holds it
+;   40   2  that block's size, paragraphs
+;   42      page 0 of text memory (B000h in mode 7, B800h otherwise),
 ;           columns x rows cells of character byte, attribute byte
 ;
 ; Exit code 0 when the file was written, 2 when it could not be.
@@ -78,8 +88,28 @@ start:
 .name_end:
         mov     byte [si], 0            ; overwrites the separator or the CR
         mov     [file_name], dx
+        call    skip_blanks
+        jcxz    .name_known
+        call    read_number
+        push    bx                      ; read_number changes DX
+        call    read_number
+        pop     dx
+        mov     dh, bl
+        mov     ah, 02h
+        xor     bh, bh
+        int     10h
 
 .name_known:
+        ; DOS gives a .COM program the largest block; 64 K is all SNAP
+        ; uses, and the rest is what other programs can still have.
+        mov     ah, 4Ah
+        mov     bx, 1000h
+        int     21h
+        mov     ah, 48h
+        mov     bx, 0FFFFh
+        int     21h
+        mov     [record.free_paragraphs], bx
+
         mov     ax, 6601h
         int     21h
         jnc     .code_page_known
@@ -89,6 +119,48 @@ start:
 
         push    es
         read_timer_vector record.vector_start
+
+        ; The chain of memory blocks reaches upper memory only while DOS
+        ; links it in; the link is put back as it was.
+        mov     ax, 5802h
+        int     21h
+        jc      .linked
+        mov     [umb_link], al
+        mov     ax, 5803h
+        mov     bx, 1
+        int     21h
+.linked:
+        mov     ah, 52h
+        int     21h
+        mov     ax, [es:bx-2]           ; the first block's header
+        mov     dx, [record.vector_start+2]
+.block:
+        mov     es, ax
+        mov     bx, ax
+        inc     bx
+        add     bx, [es:3]              ; the paragraph past the block
+        cmp     dx, ax
+        jbe     .next_block
+        cmp     dx, bx
+        jae     .next_block
+        mov     ax, [es:1]
+        mov     [record.block_owner], ax
+        mov     ax, [es:3]
+        mov     [record.block_paragraphs], ax
+        jmp     .walked
+.next_block:
+        cmp     byte [es:0], 'M'        ; 'Z' ends the chain, anything else is no chain
+        jne     .walked
+        mov     ax, bx
+        jmp     .block
+.walked:
+        cmp     byte [umb_link], 0FFh
+        je      .link_kept
+        mov     ax, 5803h
+        xor     bh, bh
+        mov     bl, [umb_link]
+        int     21h
+.link_kept:
 
         mov     ax, BDA_SEG
         mov     es, ax
@@ -186,6 +258,7 @@ start:
 file_name       dw      default_name
 default_name    db      "SNAP.BIN", 0
 screen_cells    dw      0
+umb_link        db      0FFh            ; as DOS function 5802h gave it
 
 record:
                 db      "SNAP"
@@ -202,5 +275,8 @@ record:
 .vector_snap    dd      0
 .code_page      dw      0
 .rows           dw      0
+.free_paragraphs dw     0
+.block_owner    dw      0
+.block_paragraphs dw    0
 ; Past the end of the file: a .COM program owns its whole segment.
 .screen:

@@ -7,6 +7,7 @@ writes. One case of the table below per run; --list names them all.
 
 import argparse
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -16,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run as dosbox  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import mz_resident  # noqa: E402
 import xwd_to_png  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -157,6 +159,88 @@ def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
                       "the clock did not move between the two snapshots")
     if checks.failures:
         checks.show(before)
+    return checks.finish(box)
+
+
+def clock_in_time(checks, snap, column, row):
+    """Whether the clock at its place shows the BIOS time, within 2 s."""
+    text = snap.text(column, row, 8)
+    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
+                         "%s: (%d, %d) shows %r, not HH:MM:SS" % (snap.name, column, row, text)):
+        return
+    lag = dosbox.day_difference(snap.seconds_of_day(), dosbox.seconds_of_clock(text))
+    checks.expect(abs(lag) <= 2, "%s: clock shows %s, the BIOS time is %s (%.2f s apart, at most 2 allowed)"
+                  % (snap.name, text, dosbox.clock_text(snap.seconds_of_day()), lag))
+
+
+def test_hidden_cursor(box, tools, hidden=(1, 26)):
+    """A program that hides its cursor off the screen (here on the row
+    below the last) finds it still there after the clock has drawn. The wait
+    of five seconds makes a clock that did not draw during it lag too far."""
+    checks = Checks("hidden-cursor", box)
+    column, row = 73, 5
+    commands = ["CLOCK %d %d 1" % (column, row)]
+    commands += [r"SNAP 91 D:\HIDDEN.BIN %d %d" % (hidden[0] - 1, hidden[1] - 1)]
+    box.put(tools.clock, "CLOCK.EXE")
+    box.put_tool(tools.snap)
+    box.run(commands)
+    snap = loaded(checks, box, "HIDDEN.BIN")
+    if snap is None:
+        return checks.finish(box)
+    checks.show(snap)
+    checks.expect(snap.cursor_start == hidden, "SNAP put the cursor at %s, not %s" % (snap.cursor_start, hidden))
+    clock_in_time(checks, snap, column, row)
+    checks.expect(snap.cursor == hidden, "after the clock drew the cursor is at %s, not hidden at %s"
+                  % (snap.cursor, hidden))
+    return checks.finish(box)
+
+
+def dosbox_block_paragraphs(exe):
+    """The block DOSBox and DOSBox-X give an MZ program: they count its last
+    page of 512 bytes whole, where DOS counts the bytes the header gives."""
+    _signature, _last_page, pages, _relocations, header_paragraphs, min_extra = struct.unpack_from("<2s5H", exe)
+    return pages * 32 - header_paragraphs + min_extra + mz_resident.PREFIX_BYTES // 16
+
+
+def test_loaded_high(box, tools):
+    """LH puts the clock into upper memory: its block lies there and stays
+    whole, the conventional memory free before it is free after it, and the
+    clock draws and keeps time."""
+    checks = Checks("loaded-high", box)
+    column, row = 73, 1
+    commands = [r"SNAP 0 D:\BEFORE.BIN", "LH CLOCK %d %d 1" % (column, row)]
+    commands += dosbox.errorlevel_lines(r"D:\RC.TXT", "RC")
+    commands += [r"SNAP 40 D:\FIRST.BIN", r"SNAP 60 D:\SECOND.BIN"]
+    box.put(tools.clock, "CLOCK.EXE")
+    box.put_tool(tools.snap)
+    box.run(commands)
+    before = loaded(checks, box, "BEFORE.BIN")
+    snaps = [loaded(checks, box, "FIRST.BIN"), loaded(checks, box, "SECOND.BIN")]
+    checks.show(*snaps)
+    checks.expect(box.read_text("RC.TXT") == "0",
+                  "exit code after installation: %r, expected 0" % box.read_text("RC.TXT"))
+    with open(tools.clock, "rb") as f:
+        block = dosbox_block_paragraphs(f.read())
+    for snap in snaps:
+        if snap is None:
+            continue
+        where = snap.name
+        segment = snap.vector[0]
+        checks.expect(segment >= 0xA000, "%s: vector 08h %04X:%04X is not in upper memory" % ((where,) + snap.vector))
+        checks.expect(snap.vector_block_owner != 0 and snap.vector_block_owner < segment,
+                      "%s: no program's block holds vector 08h's segment %04X (owner %04X)"
+                      % (where, segment, snap.vector_block_owner))
+        checks.expect(snap.vector_block_paragraphs == block,
+                      "%s: the clock keeps %d paragraphs, DOS gave it %d"
+                      % (where, snap.vector_block_paragraphs, block))
+        if before is not None:
+            checks.expect(snap.free_paragraphs == before.free_paragraphs,
+                          "%s: %d paragraphs of conventional memory free, %d before CLOCK"
+                          % (where, snap.free_paragraphs, before.free_paragraphs))
+        clock_in_time(checks, snap, column, row)
+    if None not in snaps:
+        checks.expect(snaps[0].text(column, row, 8) != snaps[1].text(column, row, 8),
+                      "the clock did not move between the two snapshots")
     return checks.finish(box)
 
 
@@ -329,9 +413,13 @@ CASES = {
     "dosbox.bad_parameter": ("dosbox", test_bad_parameter, {}),
     "dosbox.code_page": ("dosbox", test_code_page, {}),
     "dosbox.window_message": ("dosbox", test_window_message, {}),
+    "dosbox.hidden_cursor": ("dosbox", test_hidden_cursor, {}),
+    "dosbox.loaded_high": ("dosbox", test_loaded_high, {}),
     "DOSBoxX.installed_386": ("dosbox-x", test_installed, {"cputype": "386"}),
     "DOSBoxX.installed_pentium": ("dosbox-x", test_installed, {"cputype": "pentium"}),
     "DOSBoxX.bad_parameter": ("dosbox-x", test_bad_parameter, {}),
+    "DOSBoxX.hidden_cursor": ("dosbox-x", test_hidden_cursor, {}),
+    "DOSBoxX.loaded_high": ("dosbox-x", test_loaded_high, {}),
     "DOSBoxX.cpu_8086": ("dosbox-x", test_old_processor, {"cputype": "8086"}),
     "DOSBoxX.cpu_286": ("dosbox-x", test_old_processor, {"cputype": "286"}),
     "DOSBoxX.columns_40": ("dosbox-x", test_installed, {"mode": "MODE CO40", "size": (40, 25), "column": 33}),

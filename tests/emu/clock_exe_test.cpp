@@ -386,7 +386,9 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"MonochromeTextMemory", {VideoAdapter::Mda, 7}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
         Placement{"WrapsOn40Columns", {VideoAdapter::Vga, 1}, " 38 2 0", 20, 10, {{37, 1, "12:"}, {0, 2, "34:56"}}},
         // The cursor's cell moves up with the scroll, but the cursor goes back to its old place.
-        Placement{"Column0AtTheCursorScrollsOffTheBottom", {}, " 0 5 0", 74, 24, {{74, 23, "12:34:"}, {0, 24, "56"}}}),
+        Placement{"Column0AtTheCursorScrollsOffTheBottom", {}, " 0 5 0", 74, 24, {{74, 23, "12:34:"}, {0, 24, "56"}}},
+        // Hidden by its program on the row below the screen, and left there.
+        Placement{"CursorBelowTheScreen", {}, " 73 5 0", 10, 25, {{72, 4, "12:34:56"}}}),
     [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -42,10 +42,14 @@ const DrawCase DrawCases[] = {
      {{37, 2, "10:"}, {0, 3, "09:10"}}, 0, 20, 10, 9, 10},
     {"FortyColumnsAt41DrawsAtTheCursor", VideoAdapter::Cga, 1, " 41 3 0", 5, 10, {}, false,
      {{5, 10, "12:34:56"}}, 5, 10},
-    {"CursorBelowTheScreenStaysAfterTheClock", VideoAdapter::Vga, 3, " 73 5 0", 10, 25, {}, false,
-     {{72, 4, "12:34:56"}}, 0, 5},
-    {"CursorRightOfTheScreenStaysAfterTheClock", VideoAdapter::Vga, 3, " 20 5 0", 80, 10, {}, false,
-     {{19, 4, "12:34:56"}}, 27, 4},
+    // A program hides its cursor off the screen; it stays hidden.
+    {"CursorBelowTheScreenComesBack", VideoAdapter::Vga, 3, " 73 5 0", 10, 25, {}, false,
+     {{72, 4, "12:34:56"}}, 10, 25},
+    {"CursorRightOfTheScreenComesBack", VideoAdapter::Vga, 3, " 20 5 0", 80, 10, {}, false,
+     {{19, 4, "12:34:56"}}, 80, 10},
+    // Read as column and row 0, once 1 is added in 8 bits.
+    {"CursorAtTheLastBiosPlaceComesBack", VideoAdapter::Vga, 3, " 20 5 0", 255, 255, {}, false,
+     {{19, 4, "12:34:56"}}, 255, 255},
     {"MonochromeText", VideoAdapter::Mda, 7, " 73 5 0", 10, 10, {}, false,
      {{72, 4, "23:59:59"}}, 10, 10, 23, 59, 59},
 };
