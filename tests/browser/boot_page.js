@@ -30,7 +30,13 @@ async function bootOnce(chosen) {
     const session = await launch(chosen.engine, { executable, proxy, initScript: chosen.initScript });
     try {
         await session.open(url);
-        return await session.evaluate(waitForPrompt, PROMPT_LIMIT_MS);
+        const boot = await session.evaluate(waitForPrompt, PROMPT_LIMIT_MS);
+        if (!boot.reached) {
+            // What the page said, if anything, tells a hang from a trap.
+            const [first] = await session.problems();
+            boot.error += first ? "; " + first : "";
+        }
+        return boot;
     } catch (error) {
         return { reached: false, error: String(error.message).split("\n")[0] };
     } finally {

@@ -173,8 +173,9 @@ def main():
     checks = Checks()
     checks.expect(status == 0, "the browser driver ended with %s" % status)
     reported = read_lines(os.path.join(args.out, "requests.txt"))
-    # WebKit's WebDriver reports no requests: the server's record is all.
-    checks.expect(reported is not None or args.engine == "webkit", "the browser driver wrote no request log")
+    # An engine behind the proxy reports no requests: the server's record
+    # is all.
+    checks.expect(reported is not None or proxy is not None, "the browser driver wrote no request log")
     count = judge_requests(checks, (reported or []) + fetched, fetched, base, wasm)
     problems = read_lines(os.path.join(args.out, "problems.txt"))
     if checks.expect(problems is not None, "the browser driver wrote no list of the page's errors"):
@@ -203,7 +204,8 @@ def main():
     checks.expect(magic == b"\x89PNG\r\n\x1a\n", "no PNG of the page in %s" % png)
 
     print(output.rstrip())
-    print("%s: %d requests, all to 127.0.0.1 checked; picture in %s" % (test_name, count, png))
+    print("%s: %d requests in the engine's and the server's records, all to 127.0.0.1 checked; picture in %s"
+          % (test_name, count, png))
     if not checks.failures:
         print("%s: passed" % test_name)
         return 0

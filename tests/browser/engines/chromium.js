@@ -6,7 +6,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { chromium } = require("playwright-core");
-const { SessionLog } = require("./session_log.js");
+const { SessionLog, pageSession } = require("./session_log.js");
 
 // Without these Chromium reaches other hosts on its own, and a request check
 // would be judging the browser instead of the page.
@@ -15,7 +15,6 @@ const CHROMIUM_ARGS = [
     "--no-first-run", "--disable-quic",
 ];
 const DEFAULT_VIEWPORT = { width: 1280, height: 900 };
-const TYPE_DELAY_MS = 40;
 
 async function launch(options) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-chromium-"));
@@ -38,30 +37,15 @@ async function launch(options) {
     }
     context.on("request", (request) => log.request(request.url()));
     const page = context.pages()[0] ?? await context.newPage();
-    page.on("pageerror", (error) => log.pageError(error.message));
-    page.on("console", (message) => {
-        if (message.type() === "error") {
-            log.consoleError(message.text());
-        }
-    });
-    return {
-        engine: "chromium",
-        crashed: log.crashed,
-        open: async (url) => {
-            await page.goto(url);
-        },
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        type: (text) => page.keyboard.type(text, { delay: TYPE_DELAY_MS }),
+    log.watch(page);
+    return pageSession("chromium", page, log, {
         press: (key) => page.keyboard.press(key),
-        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
-        requests: () => log.urls.slice(),
-        problems: async () => log.lines.slice(),
         devtools: () => context.newCDPSession(page),
         close: async () => {
             await context.close();
             fs.rmSync(profile, { recursive: true, force: true });
         },
-    };
+    });
 }
 
 module.exports = { launch };

@@ -7,11 +7,10 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { SessionLog } = require("./session_log.js");
+const { SessionLog, pageSession } = require("./session_log.js");
 const { unsupported } = require("./index.js");
 
 const DEFAULT_VIEWPORT = { width: 1280, height: 900 };
-const TYPE_DELAY_MS = 40;
 
 function proxyPrefs(proxy) {
     if (!proxy) {
@@ -50,20 +49,8 @@ async function launch(options) {
         await page.evaluateOnNewDocument(options.initScript);
     }
     page.on("request", (request) => log.request(request.url()));
-    page.on("pageerror", (error) => log.pageError(error.message));
-    page.on("console", (message) => {
-        if (message.type() === "error") {
-            log.consoleError(message.text());
-        }
-    });
-    return {
-        engine: "firefox",
-        crashed: log.crashed,
-        open: async (url) => {
-            await page.goto(url);
-        },
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        type: (text) => page.keyboard.type(text, { delay: TYPE_DELAY_MS }),
+    log.watch(page);
+    return pageSession("firefox", page, log, {
         press: async (key) => {
             const parts = key.split("+");
             const last = parts.pop();
@@ -75,9 +62,6 @@ async function launch(options) {
                 await page.keyboard.up(modifier);
             }
         },
-        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
-        requests: () => log.urls.slice(),
-        problems: async () => log.lines.slice(),
         devtools: async () => {
             throw unsupported("firefox", "open a DevTools session");
         },
@@ -85,7 +69,7 @@ async function launch(options) {
             await browser.close();
             fs.rmSync(profile, { recursive: true, force: true });
         },
-    };
+    });
 }
 
 module.exports = { launch };

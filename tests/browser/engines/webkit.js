@@ -16,9 +16,9 @@ const net = require("net");
 const os = require("os");
 const path = require("path");
 const { EngineError, unsupported } = require("./index.js");
+const { TYPE_DELAY_MS } = require("./session_log.js");
 
 const DEFAULT_VIEWPORT = { width: 1280, height: 900 };
-const TYPE_DELAY_MS = 40;
 const DRIVER_START_MS = 10000;
 const SCRIPT_TIMEOUT_MS = 300000;
 
@@ -70,7 +70,8 @@ function freePort() {
 
 async function startDriver(executable, env) {
     const port = await freePort();
-    const driver = spawn(executable, ["--port=" + port], { env, stdio: ["ignore", "pipe", "pipe"] });
+    // A group of its own, so that the browser it starts ends with it.
+    const driver = spawn(executable, ["--port=" + port], { env, detached: true, stdio: ["ignore", "pipe", "pipe"] });
     let said = "";
     driver.stdout.on("data", (data) => { said += data; });
     driver.stderr.on("data", (data) => { said += data; });
@@ -89,10 +90,18 @@ async function startDriver(executable, env) {
         }
         await sleep(100);
     }
-    driver.kill("SIGKILL");
+    stop(driver);
     const first = said.trim().split("\n")[0];
     throw new EngineError("webkit: " + executable + " did not answer"
                           + (exited !== null ? " (it ended with " + exited + ")" : "") + (first ? ": " + first : ""));
+}
+
+function stop(driver) {
+    try {
+        process.kill(-driver.pid, "SIGKILL");
+    } catch {
+        // already gone
+    }
 }
 
 async function call(base, method, route, body) {
@@ -158,7 +167,9 @@ async function launch(options) {
         session = started.url + "/session/" + created.sessionId;
         await call(session, "POST", "/window/rect", viewport);
     } catch (error) {
-        driver?.kill("SIGKILL");
+        if (driver !== null) {
+            stop(driver);
+        }
         fs.rmSync(profile, { recursive: true, force: true });
         throw error;
     }
@@ -217,7 +228,7 @@ async function launch(options) {
         },
         close: async () => {
             await call(session, "DELETE", "").catch(() => {});
-            driver.kill();
+            stop(driver);
             fs.rmSync(profile, { recursive: true, force: true });
         },
     };
