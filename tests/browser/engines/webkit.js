@@ -90,18 +90,32 @@ async function startDriver(executable, env) {
         }
         await sleep(100);
     }
-    stop(driver);
+    await stop(driver);
     const first = said.trim().split("\n")[0];
     throw new EngineError("webkit: " + executable + " did not answer"
                           + (exited !== null ? " (it ended with " + exited + ")" : "") + (first ? ": " + first : ""));
 }
 
 function stop(driver) {
+    const ended = new Promise((resolve) => {
+        if (driver.exitCode !== null || driver.signalCode !== null) {
+            resolve();
+        } else {
+            driver.on("exit", resolve);
+        }
+    });
     try {
         process.kill(-driver.pid, "SIGKILL");
     } catch {
         // already gone
     }
+    return ended;
+}
+
+// WebKit's helper processes may still be writing their caches for a moment
+// after the browser has gone.
+function removeProfile(profile) {
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
 async function call(base, method, route, body) {
@@ -168,9 +182,9 @@ async function launch(options) {
         await call(session, "POST", "/window/rect", viewport);
     } catch (error) {
         if (driver !== null) {
-            stop(driver);
+            await stop(driver);
         }
-        fs.rmSync(profile, { recursive: true, force: true });
+        removeProfile(profile);
         throw error;
     }
     const keys = (actions) => call(session, "POST", "/actions", {
@@ -228,8 +242,8 @@ async function launch(options) {
         },
         close: async () => {
             await call(session, "DELETE", "").catch(() => {});
-            stop(driver);
-            fs.rmSync(profile, { recursive: true, force: true });
+            await stop(driver);
+            removeProfile(profile);
         },
     };
 }
