@@ -7,10 +7,16 @@
 # (default build/web), as tools/web.sh --build-only does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ $# -ne 2 ]; then
+usage() {
     echo "usage: $0 chromium|chromium-nojspi|firefox|webkit N" >&2
     exit 2
-fi
+}
+# Checked before the build, which would otherwise come first.
+[ $# -eq 2 ] && [[ $2 =~ ^[1-9][0-9]*$ ]] || usage
+case $1 in
+    chromium | chromium-nojspi | firefox | webkit) ;;
+    *) usage ;;
+esac
 tools/install-deps.sh browsers
 tools/web.sh --build-only
 exec python3 tests/browser/page_boots.py "$1" "$2" --site "${BUILD_DIR:-build}/web"
