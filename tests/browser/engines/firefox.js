@@ -1,0 +1,75 @@
+// Debian's firefox-esr, headless, through puppeteer-core over WebDriver
+// BiDi (Debian has no geckodriver; Firefox speaks BiDi itself).
+
+"use strict";
+
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+const { SessionLog, pageSession } = require("./session_log.js");
+const { unsupported } = require("./index.js");
+
+const DEFAULT_VIEWPORT = { width: 1280, height: 900 };
+
+function proxyPrefs(proxy) {
+    if (!proxy) {
+        return {};
+    }
+    const { hostname, port } = new URL(proxy);
+    return {
+        "network.proxy.type": 1,
+        "network.proxy.http": hostname, "network.proxy.http_port": Number(port),
+        "network.proxy.ssl": hostname, "network.proxy.ssl_port": Number(port),
+        "network.proxy.no_proxies_on": "",
+        // Otherwise 127.0.0.1 is never sent through a proxy.
+        "network.proxy.allow_hijacking_localhost": true,
+    };
+}
+
+async function launch(options) {
+    if (options.touch) {
+        throw unsupported("firefox", "emulate a touch screen here");
+    }
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-firefox-"));
+    const log = new SessionLog();
+    let browser;
+    try {
+        browser = await puppeteer.launch({
+            browser: "firefox", executablePath: options.executable, headless: true, userDataDir: profile,
+            defaultViewport: options.viewport ?? DEFAULT_VIEWPORT,
+            extraPrefsFirefox: proxyPrefs(options.proxy),
+        });
+    } catch (error) {
+        fs.rmSync(profile, { recursive: true, force: true });
+        throw error;
+    }
+    const page = (await browser.pages())[0] ?? await browser.newPage();
+    if (options.initScript) {
+        await page.evaluateOnNewDocument(options.initScript);
+    }
+    page.on("request", (request) => log.request(request.url()));
+    log.watch(page);
+    return pageSession("firefox", page, log, {
+        press: async (key) => {
+            const parts = key.split("+");
+            const last = parts.pop();
+            for (const modifier of parts) {
+                await page.keyboard.down(modifier);
+            }
+            await page.keyboard.press(last);
+            for (const modifier of parts.reverse()) {
+                await page.keyboard.up(modifier);
+            }
+        },
+        devtools: async () => {
+            throw unsupported("firefox", "open a DevTools session");
+        },
+        close: async () => {
+            await browser.close();
+            fs.rmSync(profile, { recursive: true, force: true });
+        },
+    });
+}
+
+module.exports = { launch };
