@@ -17,11 +17,11 @@ run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
 emulated=(libgtest-dev libunicorn-dev pkg-config)
 # Xvfb and xwd: a test looks at what DOSBox's window shows. nodejs runs
 # DOSBox-X in WebAssembly and builds the page; chromium is the browser the
-# page is tested in.
-test=("${run[@]}" "${emulated[@]}" faketime clang libclang-rt-14-dev xvfb x11-apps nodejs chromium)
+# page is tested in; brotli compresses the page's large files.
+test=("${run[@]}" "${emulated[@]}" faketime clang libclang-rt-14-dev xvfb x11-apps nodejs brotli chromium)
 screenshot=("${run[@]}" faketime xvfb x11-apps)
 benchmark=("${run[@]}" "${emulated[@]}")
-web=("${run[@]}" nodejs)
+web=("${run[@]}" nodejs brotli)
 case ${1:-} in
     run) packages=("${run[@]}") ;;
     test | "") packages=("${test[@]}") ;;
