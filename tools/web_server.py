@@ -171,9 +171,11 @@ class CountingWriter:
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "clock-web"
-    sys_version = ""
     # An idle kept-alive connection is closed after this long.
     timeout = 60
+
+    def version_string(self):
+        return self.server_version
 
     def setup(self):
         super().setup()
