@@ -95,10 +95,10 @@ def main():
     except RuntimeError as e:
         print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
         return 1
-    print(output.rstrip())
     if status == ENGINE_DID_NOT_START:
         print("%s: FAILED: %s" % (name, output.strip().splitlines()[-1]))
         return 1
+    print(output.rstrip())
 
     failures = []
     if status != 0:
