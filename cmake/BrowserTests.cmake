@@ -34,3 +34,19 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         TIMEOUT 300
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
 endforeach()
+
+# A first and a second visit in one profile, each judged by the bytes on the
+# wire, which only Chromium's DevTools report, and by the server's count.
+set(transfer_browser ${BROWSER_chromium})
+if(NOT transfer_browser)
+    set(transfer_browser chromium)
+endif()
+add_test(NAME browser.chromium.transfer
+    COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_transfer.py --engine chromium
+            --site ${WEB_SITE_DIR} --out ${CMAKE_BINARY_DIR}/browser/chromium-transfer
+            --executable ${transfer_browser} --node ${NODE_EXECUTABLE})
+# About 7 s; the timeout is for a page that never boots.
+set_tests_properties(browser.chromium.transfer PROPERTIES
+    LABELS browser
+    TIMEOUT 300
+    REQUIRED_FILES "${WEB_SITE_DIR}/index.html")

@@ -14,11 +14,15 @@ set(WEB_DOS_FILES dosbox.conf START.BAT)
 # Integration (the page takes one by what the browser has): it runs no other
 # engine and unpacks no bundle.
 set(EMULATORS_FILES dist/emulators.js dist/wdosbox-x.js dist/wdosbox-x.wasm
-                    dist/wdosbox-x-jspi.js dist/wdosbox-x-jspi.wasm LICENSE)
+                    dist/wdosbox-x-jspi.js dist/wdosbox-x-jspi.wasm)
+# Its licence as LICENSE.txt, which a server types as text to show.
+set(EMULATORS_LICENSE ${EMULATORS_DIR}/LICENSE)
+set(EMULATORS_PACKAGE ${EMULATORS_DIR}/package.json)
 set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
-set(web_sources ${WEB_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/make_page.py)
-set(web_outputs ${WEB_SITE_DIR}/index.html)
+set(web_sources ${WEB_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/make_page.py
+                ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE} ${CMAKE_SOURCE_DIR}/tools/precompress.py)
+set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt)
 set(web_copies)
 # Files copied into a folder of the site, by their own names.
 function(add_site_files folder)
@@ -40,14 +44,28 @@ add_site_files(dos ${WEB_DOS_FILES})
 add_site_files(emulators ${EMULATORS_FILES})
 add_site_files(c ${WEB_DRIVE_C_FILES})
 
+# Copies compressed with gzip, and with brotli where Debian's brotli is
+# installed, beside the files they make smaller; the cache keeps them across
+# builds.
+find_program(BROTLI_EXECUTABLE brotli)
+if(BROTLI_EXECUTABLE)
+    set(precompress_brotli --brotli ${BROTLI_EXECUTABLE})
+else()
+    set(precompress_brotli)
+    message(WARNING "brotli not found: the page gets gzip copies only (tools/install-deps.sh web installs it)")
+endif()
+
 # Made afresh each time, so that nothing a former build copied stays.
 add_custom_command(
     OUTPUT ${web_outputs}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_SITE_DIR}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/dos ${WEB_SITE_DIR}/emulators ${WEB_SITE_DIR}/c
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_page.py
-            ${CMAKE_SOURCE_DIR}/README.md ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
+            ${CMAKE_SOURCE_DIR}/README.md ${EMULATORS_PACKAGE} ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
     ${web_copies}
+    COMMAND ${CMAKE_COMMAND} -E copy ${EMULATORS_LICENSE} ${WEB_SITE_DIR}/emulators/LICENSE.txt
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/precompress.py
+            ${WEB_SITE_DIR} ${CMAKE_BINARY_DIR}/web-compressed ${precompress_brotli}
     DEPENDS ${web_sources}
     COMMENT "Assembling the browser page in ${WEB_SITE_DIR}")
 
@@ -63,3 +81,11 @@ else()
     endif()
 endif()
 add_dependencies(clock_web clock_zip)
+
+if(CLOCK_TESTS)
+    # The server against a scratch site, and the page's words on the emulator
+    # from package metadata of several shapes.
+    add_test(NAME web.server COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_web_server.py)
+    add_test(NAME web.make_page COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_make_page.py)
+    set_tests_properties(web.server web.make_page PROPERTIES LABELS web TIMEOUT 60)
+endif()

@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
 """Writes the browser page with what README says CLOCK is and its usage
-table, so that the page says what README says.
+table, so that the page says what README says, and with what the emulator's
+package says of itself.
 
-    make_page.py README.md PAGE.html OUTPUT.html
+    make_page.py README.md EMULATOR/package.json PAGE.html OUTPUT.html
 
-PAGE.html marks the places with <!-- README: what it is --> and
-<!-- README: usage table -->.
+PAGE.html marks the places with <!-- README: what it is -->,
+<!-- README: usage table -->, <!-- emulator: name and version -->,
+<!-- emulator: licence --> and <!-- emulator: source -->.
 """
 
 import html
+import json
 import re
 import sys
+
+# npm's shorthands for a repository, "github:user/repo" or just "user/repo".
+REPOSITORY_HOSTS = {"github": "https://github.com/", "gitlab": "https://gitlab.com/",
+                    "bitbucket": "https://bitbucket.org/"}
 
 
 def inline(text):
@@ -54,17 +61,78 @@ def usage_table(lines):
     raise ValueError("README has no table under ## Using it")
 
 
-def main():
-    readme, page, output = sys.argv[1:]
-    with open(readme, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    with open(page, encoding="utf-8") as f:
-        text = f.read()
-    for mark, part in (("what it is", what_it_is), ("usage table", usage_table)):
-        placeholder = "<!-- README: %s -->" % mark
+def browsable(url):
+    """A repository's address as a browser opens it, or None when it is
+    none a browser can."""
+    url = url.strip()
+    shorthand = re.fullmatch(r"(?:(github|gitlab|bitbucket):)?([\w.-]+/[\w.-]+)", url)
+    if shorthand:
+        return REPOSITORY_HOSTS[shorthand.group(1) or "github"] + shorthand.group(2)
+    url = url.removeprefix("git+")
+    url = re.sub(r"^(?:git|ssh)://(?:[^@/]+@)?", "https://", url)
+    url = re.sub(r"^[^@/:]+@([^:/]+):", r"https://\1/", url)
+    if not re.match(r"https?://", url):
+        return None
+    return url.removesuffix("/").removesuffix(".git")
+
+
+def named(value, url):
+    """A link when there is an address to open, else the words as given."""
+    if url:
+        return '<a href="%s">%s</a>' % (html.escape(url), html.escape(url, quote=False))
+    return "<code>%s</code>" % html.escape(value, quote=False)
+
+
+def emulator_source(package):
+    """Where the package's metadata says its source is, in its own terms."""
+    repository = package.get("repository")
+    if isinstance(repository, dict):
+        repository = repository.get("url")
+    repository = repository.strip() if isinstance(repository, str) else ""
+    homepage = package.get("homepage")
+    homepage = homepage.strip() if isinstance(homepage, str) else ""
+    home = homepage and named(homepage, homepage if re.match(r"https?://", homepage) else None)
+    if repository:
+        text = "its metadata gives its source repository as " + named(repository, browsable(repository))
+        return text + (" and its homepage as " + home if home else "")
+    if home:
+        return "its metadata names no source repository, only its homepage, " + home
+    return "its metadata names neither a source repository nor a homepage"
+
+
+def emulator_licence(package):
+    licence = package.get("license")
+    if isinstance(licence, dict):
+        licence = licence.get("type")
+    return html.escape(licence, quote=False) if isinstance(licence, str) and licence else "no licence named"
+
+
+def emulator_parts(package):
+    return {"name and version": "<code>%s</code> %s" % (html.escape(package["name"], quote=False),
+                                                        html.escape(package["version"], quote=False)),
+            "licence": emulator_licence(package),
+            "source": emulator_source(package)}
+
+
+def fill(text, page, kind, parts):
+    for mark, part in parts.items():
+        placeholder = "<!-- %s: %s -->" % (kind, mark)
         if placeholder not in text:
             raise ValueError("%s has no %s" % (page, placeholder))
-        text = text.replace(placeholder, part(lines))
+        text = text.replace(placeholder, part)
+    return text
+
+
+def main():
+    readme, package_json, page, output = sys.argv[1:]
+    with open(readme, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    with open(package_json, encoding="utf-8") as f:
+        package = json.load(f)
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    text = fill(text, page, "README", {"what it is": what_it_is(lines), "usage table": usage_table(lines)})
+    text = fill(text, page, "emulator", emulator_parts(package))
     with open(output, "w", encoding="utf-8") as f:
         f.write(text)
     return 0

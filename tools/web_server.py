@@ -4,26 +4,262 @@
     web_server.py FOLDER [--port N]
 
 When the port is taken, says so and takes a free one; prints the address.
+A file with a NAME.br or NAME.gz beside it goes out in that encoding to a
+browser that accepts it. Every response carries a validator, so that a
+second visit costs a 304 per file.
 """
 
 import argparse
+import email.utils
 import errno
-import functools
+import hashlib
 import http.server
+import os
+import re
+import shutil
 import sys
+import threading
+import urllib.parse
+
+# Browsers compile WebAssembly as it streams in only when it comes with its
+# own type. DOS names its files in capitals, and the DOS text on drive C: is
+# in code page 866 (plain ASCII is too); the site's own text is UTF-8.
+CONTENT_TYPES = {
+    ".html": "text/html; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".wasm": "application/wasm",
+    ".txt": "text/plain; charset=utf-8",
+    ".TXT": "text/plain; charset=ibm866",
+    ".conf": "text/plain; charset=utf-8",
+    ".BAT": "text/plain; charset=ibm866",
+    ".EXE": "application/octet-stream",
+    ".COM": "application/octet-stream",
+    ".zip": "application/zip",
+    ".png": "image/png",
+    ".gz": "application/gzip",
+    ".br": "application/octet-stream",
+}
+DEFAULT_CONTENT_TYPE = "application/octet-stream"
+
+# In the order preferred when a browser accepts both equally.
+PRECOMPRESSED = (("br", ".br"), ("gzip", ".gz"))
+
+# The page and the build change together: a browser keeps its copy but asks
+# each time whether it is still the current one.
+CACHE_CONTROL = "no-cache"
+
+ABSOLUTE_FORM = re.compile(r"[A-Za-z][A-Za-z0-9+.-]*://")
+QVALUE = re.compile(r"0(\.[0-9]{0,3})?|1(\.0{0,3})?")
+COPY_CHUNK_BYTES = 1 << 16
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    # Browsers compile WebAssembly as it streams in only when it comes with
-    # this type.
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript",
-                             ".conf": "text/plain", ".bat": "text/plain", ".txt": "text/plain"})
+def accepted_codings(header):
+    """Accept-Encoding as {coding: weight}; a weight that is no valid qvalue
+    counts as a refusal."""
+    codings = {}
+    for item in (header or "").split(","):
+        name, *params = item.split(";")
+        name = name.strip().lower()
+        if not name:
+            continue
+        weight = 1.0
+        for param in params:
+            key, _, value = param.partition("=")
+            if key.strip().lower() == "q":
+                value = value.strip()
+                weight = float(value) if QVALUE.fullmatch(value) else 0.0
+        codings[name] = weight
+    return codings
 
-    def end_headers(self):
-        # The page and the build change together: no stale copy of either.
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
+
+def choose_coding(header, available):
+    """The coding of `available` the browser weighs highest, or None for the
+    file as it is."""
+    codings = accepted_codings(header)
+    best, best_weight = None, 0.0
+    for coding in available:
+        aliases = [coding] + (["x-gzip"] if coding == "gzip" else [])
+        weight = next((codings[a] for a in aliases if a in codings), codings.get("*", 0.0))
+        if weight > best_weight:
+            best, best_weight = coding, weight
+    return best
+
+
+def etag_matches(header, etag):
+    """If-None-Match: a list of tags or *, compared weakly as it must be."""
+    header = header.strip()
+    if header == "*":
+        return True
+    tags = re.findall(r'(?:W/)?"[^"]*"', header)
+    return any(tag.removeprefix("W/") == etag for tag in tags)
+
+
+class Site:
+    """The served folder: maps a request target to a file inside it, or to
+    nothing."""
+
+    def __init__(self, folder):
+        self.root = os.path.realpath(folder)
+        self._tags = {}
+        self._lock = threading.Lock()
+
+    def file_of(self, target):
+        """(path of the file, whether the target names a folder without its
+        slash), or (None, False) when no file inside the site answers it."""
+        # Absolute form, as sent to a proxy: only its path counts.
+        if ABSOLUTE_FORM.match(target):
+            target = urllib.parse.urlsplit(target).path
+        if not target.startswith("/"):
+            return None, False
+        path = urllib.parse.unquote(target.split("?", 1)[0].split("#", 1)[0], errors="strict")
+        # A backslash is a separator on some hosts and a NUL ends a name in C.
+        if "\\" in path or "\0" in path:
+            return None, False
+        parts = [p for p in path.split("/") if p not in ("", ".")]
+        if ".." in parts:
+            return None, False
+        full = os.path.realpath(os.path.join(self.root, *parts))
+        # A link inside the site may still point out of it.
+        if full != self.root and not full.startswith(self.root + os.sep):
+            return None, False
+        if os.path.isdir(full):
+            if not path.endswith("/"):
+                return full, True
+            full = os.path.join(full, "index.html")
+        elif path.endswith("/"):
+            return None, False
+        return (full, False) if os.path.isfile(full) else (None, False)
+
+    def etag(self, path, stat):
+        """A strong tag from the content, so that a rebuild that writes the
+        same bytes keeps it."""
+        key = (path, stat.st_ino, stat.st_size, stat.st_mtime_ns)
+        with self._lock:
+            tag = self._tags.get(key)
+        if tag is None:
+            digest = hashlib.sha256()
+            with open(path, "rb") as f:
+                for chunk in iter(lambda: f.read(COPY_CHUNK_BYTES), b""):
+                    digest.update(chunk)
+            tag = '"%s"' % digest.hexdigest()[:32]
+            with self._lock:
+                self._tags[key] = tag
+        return tag
+
+
+def content_type(path):
+    return CONTENT_TYPES.get(os.path.splitext(path)[1], DEFAULT_CONTENT_TYPE)
+
+
+class CountingWriter:
+    """The connection's writer, adding what goes out to the server's count."""
+
+    def __init__(self, raw, server):
+        self.raw = raw
+        self.server = server
+
+    def write(self, data):
+        written = self.raw.write(data)
+        self.server.count_sent(written)
+        return written
+
+    def __getattr__(self, name):
+        return getattr(self.raw, name)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "clock-web"
+    # An idle kept-alive connection is closed after this long.
+    timeout = 60
+
+    def version_string(self):
+        return self.server_version
+
+    def setup(self):
+        super().setup()
+        self.wfile = CountingWriter(self.wfile, self.server)
+
+    def do_GET(self):
+        self.respond(with_body=True)
+
+    def do_HEAD(self):
+        self.respond(with_body=False)
+
+    def respond(self, with_body):
+        site = self.server.site
+        try:
+            path, needs_slash = site.file_of(self.path)
+        except UnicodeDecodeError:
+            path, needs_slash = None, False
+        if path is None:
+            self.send_plain(404, b"not found\n", with_body)
+            return
+        if needs_slash:
+            folder, mark, query = self.path.partition("?")
+            self.send_response(301)
+            self.send_header("Location", folder + "/" + mark + query)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+
+        variants = [(coding, path + suffix) for coding, suffix in PRECOMPRESSED
+                    if os.path.isfile(path + suffix)]
+        coding = choose_coding(self.headers.get("Accept-Encoding"), [c for c, _ in variants])
+        sent = dict(variants).get(coding, path)
+        try:
+            f = open(sent, "rb")
+        except OSError:
+            self.send_plain(404, b"not found\n", with_body)
+            return
+        with f:
+            stat = os.fstat(f.fileno())
+            etag = site.etag(sent, stat)
+            modified = int(stat.st_mtime)
+            if self.not_modified(etag, modified):
+                self.send_response(304)
+            else:
+                self.send_response(200)
+                self.send_header("Content-Type", content_type(path))
+                self.send_header("Content-Length", str(stat.st_size))
+                if coding is not None:
+                    self.send_header("Content-Encoding", coding)
+            self.send_header("ETag", etag)
+            self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
+            self.send_header("Cache-Control", CACHE_CONTROL)
+            if variants:
+                self.send_header("Vary", "Accept-Encoding")
+            self.end_headers()
+            if with_body and self._status == 200:
+                shutil.copyfileobj(f, self.wfile, COPY_CHUNK_BYTES)
+
+    def send_response(self, code, message=None):
+        self._status = code
+        super().send_response(code, message)
+
+    def not_modified(self, etag, modified):
+        # If-Modified-Since counts only without If-None-Match.
+        tags = self.headers.get("If-None-Match")
+        if tags is not None:
+            return etag_matches(tags, etag)
+        since = self.headers.get("If-Modified-Since")
+        if since is None:
+            return False
+        try:
+            when = email.utils.parsedate_to_datetime(since)
+        except (TypeError, ValueError):
+            return False
+        return when.tzinfo is not None and modified <= when.timestamp()
+
+    def send_plain(self, code, body, with_body):
+        self.send_response(code)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", CACHE_CONTROL)
+        self.end_headers()
+        if with_body:
+            self.wfile.write(body)
 
     def log_message(self, format, *args):
         if self.server.quiet:
@@ -31,18 +267,41 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().log_message(format, *args)
 
 
+class SiteServer(http.server.ThreadingHTTPServer):
+    def __init__(self, address, site, quiet):
+        self.site = site
+        self.quiet = quiet
+        self._sent_bytes = 0
+        self._count_lock = threading.Lock()
+        super().__init__(address, Handler)
+
+    def count_sent(self, count):
+        with self._count_lock:
+            self._sent_bytes += count
+
+    @property
+    def sent_bytes(self):
+        """Every byte written to a connection so far, headers included."""
+        with self._count_lock:
+            return self._sent_bytes
+
+    def handle_error(self, request, client_address):
+        # A browser that drops a connection it no longer needs is no error.
+        if isinstance(sys.exc_info()[1], ConnectionError):
+            return
+        super().handle_error(request, client_address)
+
+
 def serve(folder, port, quiet=False, notice=sys.stderr):
     """A server bound to 127.0.0.1; port 0 takes any free one."""
-    handler = functools.partial(Handler, directory=folder)
+    site = Site(folder)
     try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        return SiteServer(("127.0.0.1", port), site, quiet)
     except OSError as e:
         if e.errno != errno.EADDRINUSE or port == 0:
             raise
         print("port %d on 127.0.0.1 is taken; taking a free one" % port, file=notice)
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    server.quiet = quiet
-    return server
+        return SiteServer(("127.0.0.1", 0), site, quiet)
 
 
 def address(server):

@@ -68,12 +68,15 @@ def recording(server, log):
 
 
 @contextlib.contextmanager
-def served(site, engine):
+def served(site, engine, servers=None):
     """Yields (base URL, request log, proxy or None, environment for the
-    driver)."""
+    driver). The server is added to the list servers, if given, for a
+    caller that reads its count of bytes sent."""
     log = []
     with contextlib.ExitStack() as stack:
         server = stack.enter_context(web_server.serve(site, 0, quiet=True))
+        if servers is not None:
+            servers.append(server)
         recording(server, log)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         stack.callback(server.shutdown)
