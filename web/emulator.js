@@ -108,10 +108,10 @@ export class Emulator {
         return this.ci;
     }
 
-    // Stops it, cleanly where it still answers, and ends its worker.
+    // Stops it, cleanly unless it failed, and ends its worker.
     async stop() {
         this.stopped = true;
-        if (this.ci !== null) {
+        if (this.ci !== null && !this.failed) {
             const waited = new Promise((resolve) => setTimeout(resolve, EXIT_WAIT_MS));
             await Promise.race([this.ci.exit().catch(() => {}), waited]);
         }
