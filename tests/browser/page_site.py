@@ -68,12 +68,14 @@ def recording(server, log):
 
 
 @contextlib.contextmanager
-def served(site, engine):
+def served(site, engine, wrap=None):
     """Yields (base URL, request log, proxy or None, environment for the
-    driver)."""
+    driver). wrap(server), if given, may wrap the server's handler first."""
     log = []
     with contextlib.ExitStack() as stack:
         server = stack.enter_context(web_server.serve(site, 0, quiet=True))
+        if wrap is not None:
+            wrap(server)
         recording(server, log)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         stack.callback(server.shutdown)
