@@ -20,10 +20,11 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
     find_program(BROWSER_${engine} ${program})
     set(executable ${BROWSER_${engine}})
     if(NOT executable)
-        message(WARNING "${program} not found: browser.${engine}.page will fail "
+        message(WARNING "${program} not found: the browser.${engine} tests will fail "
                         "(tools/install-deps.sh test installs it)")
         set(executable ${program})
     endif()
+    set(BROWSER_PROGRAM_${engine} ${executable})
     add_test(NAME browser.${engine}.page
         COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_page.py --engine ${engine}
                 --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/${engine}
@@ -45,3 +46,16 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         TIMEOUT 400
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
 endforeach()
+
+# The page frozen for 20 s, as browsers freeze a hidden tab, then shown
+# again: the clock must be right within 5 s. Chromium only: its DevTools
+# freeze a page as the browser itself does, the other drivers cannot.
+add_test(NAME browser.chromium.freeze
+    COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_freeze.py
+            --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/chromium-freeze
+            --executable ${BROWSER_PROGRAM_chromium} --node ${NODE_EXECUTABLE})
+# About 35 s, 20 of them frozen.
+set_tests_properties(browser.chromium.freeze PROPERTIES
+    LABELS browser
+    TIMEOUT 300
+    REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
