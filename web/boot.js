@@ -131,7 +131,7 @@ export class BootSupervisor {
         });
         this.emulator = emulator;
         this.page.boots++;
-        await previous?.stop();
+        previous?.stop();
         const timer = setTimeout(() => failed(new Error("no prompt within " + BOOT_DEADLINE_MS / 1000 + " s")),
                                  BOOT_DEADLINE_MS);
         const started = (async () => {
@@ -157,7 +157,7 @@ export class BootSupervisor {
         try {
             return await Promise.race([failure, started]);
         } catch (error) {
-            await emulator.stop();
+            emulator.stop();
             throw error;
         } finally {
             clearTimeout(timer);

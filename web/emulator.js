@@ -8,10 +8,6 @@
 // Browsers without that feature (WebKit) get the usual one.
 export const BUILD = typeof WebAssembly.Suspending === "function" ? "wdosbox-x-jspi" : "wdosbox-x";
 
-// How long exit() may take before the worker is ended anyway: a trapped
-// emulator never answers it.
-const EXIT_WAIT_MS = 1000;
-
 let compiled = null;
 
 // Compiled once for every boot after it; a download that failed to compile
@@ -108,13 +104,11 @@ export class Emulator {
         return this.ci;
     }
 
-    // Stops it, cleanly unless it failed, and ends its worker.
-    async stop() {
+    // Ending the worker ends everything the emulator holds. DOSBox-X's own
+    // exit would leave an uncaught ExitStatus in the worker, and one that
+    // failed would never answer it.
+    stop() {
         this.stopped = true;
-        if (this.ci !== null && !this.failed) {
-            const waited = new Promise((resolve) => setTimeout(resolve, EXIT_WAIT_MS));
-            await Promise.race([this.ci.exit().catch(() => {}), waited]);
-        }
         this.worker?.terminate();
     }
 }
