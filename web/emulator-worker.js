@@ -5,7 +5,43 @@
 "use strict";
 
 const BEAT_MS = 500;
+const BUILD = self.location.search.slice(1);
 
-importScripts("emulators/" + self.location.search.slice(1));
+// DOSBox-X's usual build (Asyncify) sleeps by unwinding its stack and
+// winding it up again, and stops with "unreachable" when the stack holds a
+// function that cannot be wound up: its console output, device_CON::Write
+// (function 7818 of emulators 8.4.2's wdosbox-x.wasm, by its .symbols file),
+// as the boot writes to the screen. A sleep asked for there is left out;
+// the emulator sleeps at its next chance.
+const UNSAFE_FRAME = "wasm-function[7818]";
+// The emulator itself skips a sleep this soon after the last one.
+const SLEEP_SKIPPED_MS = 24;
+
+function guardedSleep(sleep) {
+    return (ms, nonSkippable) => {
+        const soon = !nonSkippable && Date.now() - self.Module.last_wakeup < SLEEP_SKIPPED_MS;
+        if (!soon && new Error().stack.includes(UNSAFE_FRAME)) {
+            return undefined;
+        }
+        return sleep(ms, nonSkippable);
+    };
+}
+
+if (BUILD === "wdosbox-x.js") {
+    // Deep enough to reach the console's frame under those it called.
+    Error.stackTraceLimit = 1000;
+    const instantiate = WebAssembly.instantiate.bind(WebAssembly);
+    WebAssembly.instantiate = (module, imports) => {
+        const own = imports?.a ?? {};
+        for (const [name, value] of Object.entries(own)) {
+            if (typeof value === "function" && value.name === "syncSleep") {
+                own[name] = guardedSleep(value);
+            }
+        }
+        return instantiate(module, imports);
+    };
+}
+
+importScripts("emulators/" + BUILD);
 setInterval(() => postMessage({ beat: Date.now() }), BEAT_MS);
 postMessage({ beat: Date.now(), every: BEAT_MS });
