@@ -5,8 +5,8 @@
 
 import { Emulator } from "./emulator.js";
 
-// A boot reaches the prompt in about 2 s; one that has not in this time
-// never does (see README).
+// A boot reaches the prompt in 2 to 3 s, in 7 at most on a loaded machine;
+// one that has not in this time never does.
 const BOOT_DEADLINE_MS = 10000;
 const RECOVERIES = 2;
 

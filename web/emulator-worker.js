@@ -14,16 +14,30 @@ const BUILD = self.location.search.slice(1);
 // as the boot writes to the screen. A sleep asked for there is left out;
 // the emulator sleeps at its next chance.
 const UNSAFE_FRAME = "wasm-function[7818]";
-// The emulator itself skips a sleep this soon after the last one.
+// The emulator itself skips a sleep this soon after it woke; below it, less
+// a margin, no stack need be looked at.
 const SLEEP_SKIPPED_MS = 24;
+const SKIPPED_MARGIN_MS = 2;
 
+// The same import is called again to wind the stack up after a sleep: that
+// call must go through.
 function guardedSleep(sleep) {
+    let windingUp = false;
     return (ms, nonSkippable) => {
-        const soon = !nonSkippable && Date.now() - self.Module.last_wakeup < SLEEP_SKIPPED_MS;
-        if (!soon && new Error().stack.includes(UNSAFE_FRAME)) {
-            return undefined;
+        if (windingUp) {
+            windingUp = false;
+            return sleep(ms, nonSkippable);
         }
-        return sleep(ms, nonSkippable);
+        const module = self.Module;
+        if (nonSkippable || Date.now() - module.last_wakeup >= SLEEP_SKIPPED_MS - SKIPPED_MARGIN_MS) {
+            if (new Error().stack.includes(UNSAFE_FRAME)) {
+                return undefined;
+            }
+        }
+        const slept = module.sleep_count;
+        const result = sleep(ms, nonSkippable);
+        windingUp = module.sleep_count !== slept;
+        return result;
     };
 }
 
