@@ -191,7 +191,6 @@ async function showManual(id, encoding) {
 screen.addEventListener("click", () => screen.focus());
 screen.focus();
 
-emulators.pathPrefix = "emulators/";
 const supervisor = new BootSupervisor({
     startFiles,
     say: (text) => {
