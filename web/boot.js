@@ -132,8 +132,11 @@ export class BootSupervisor {
         this.emulator = emulator;
         this.page.boots++;
         previous?.stop();
-        const timer = setTimeout(() => failed(new Error("no prompt within " + BOOT_DEADLINE_MS / 1000 + " s")),
-                                 BOOT_DEADLINE_MS);
+        const timer = setTimeout(() => {
+            const late = "no prompt within " + BOOT_DEADLINE_MS / 1000 + " s";
+            console.warn("DOS: " + late);
+            failed(new Error(late));
+        }, BOOT_DEADLINE_MS);
         const started = (async () => {
             const ci = await emulator.start(await this.startFiles(fresh), fresh);
             if (emulator === this.emulator) {

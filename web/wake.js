@@ -14,6 +14,7 @@ export function bootAgainAfterSleep(supervisor) {
             return;
         }
         const seconds = Math.round(ms / 1000);
+        console.warn("DOS stood still for " + ms + " ms: booting it again");
         supervisor.boot("The page slept for " + seconds + " s and DOS's clock stopped with it: "
                         + "starting DOS again so that CLOCK shows the right time…",
                         "DOS was started again after the page slept for " + seconds + " s, so that CLOCK "
