@@ -59,3 +59,10 @@ set_tests_properties(browser.chromium.freeze PROPERTIES
     LABELS browser
     TIMEOUT 300
     REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+
+# A browser test keeps about two cores busy (the emulator's thread and the
+# browser's own): ctest is told, so that it starts no more at once than the
+# machine has cores for; emulators starved of time stop now and then.
+get_property(browser_tests DIRECTORY PROPERTY TESTS)
+list(FILTER browser_tests INCLUDE REGEX "^browser\\.")
+set_tests_properties(${browser_tests} PROPERTIES PROCESSORS 2)
