@@ -20,10 +20,11 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
     find_program(BROWSER_${engine} ${program})
     set(executable ${BROWSER_${engine}})
     if(NOT executable)
-        message(WARNING "${program} not found: browser.${engine}.page will fail "
+        message(WARNING "${program} not found: the browser.${engine} tests will fail "
                         "(tools/install-deps.sh test installs it)")
         set(executable ${program})
     endif()
+    set(BROWSER_PROGRAM_${engine} ${executable})
     add_test(NAME browser.${engine}.page
         COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_page.py --engine ${engine}
                 --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/${engine}
@@ -33,20 +34,47 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         LABELS browser
         TIMEOUT 300
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+    # The emulator's first downloads spoiled by the test's server: the page
+    # boots again on its own, or gives up with a Restart that works.
+    add_test(NAME browser.${engine}.recovery
+        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_recovery.py --engine ${engine}
+                --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/${engine}-recovery
+                --executable ${executable} --node ${NODE_EXECUTABLE})
+    # About 40 s, a third of it the page's deadline for a boot.
+    set_tests_properties(browser.${engine}.recovery PROPERTIES
+        LABELS browser
+        TIMEOUT 400
+        REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
 endforeach()
 
 # A first and a second visit in one profile, each judged by the bytes on the
 # wire, which only Chromium's DevTools report, and by the server's count.
-set(transfer_browser ${BROWSER_chromium})
-if(NOT transfer_browser)
-    set(transfer_browser chromium)
-endif()
 add_test(NAME browser.chromium.transfer
     COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_transfer.py --engine chromium
             --site ${WEB_SITE_DIR} --out ${CMAKE_BINARY_DIR}/browser/chromium-transfer
-            --executable ${transfer_browser} --node ${NODE_EXECUTABLE})
+            --executable ${BROWSER_PROGRAM_chromium} --node ${NODE_EXECUTABLE})
 # About 7 s; the timeout is for a page that never boots.
 set_tests_properties(browser.chromium.transfer PROPERTIES
     LABELS browser
     TIMEOUT 300
     REQUIRED_FILES "${WEB_SITE_DIR}/index.html")
+
+# The page frozen for 20 s, as browsers freeze a hidden tab, then shown
+# again: the clock must be right within 5 s. Chromium only: its DevTools
+# freeze a page as the browser itself does, the other drivers cannot.
+add_test(NAME browser.chromium.freeze
+    COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_freeze.py
+            --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/chromium-freeze
+            --executable ${BROWSER_PROGRAM_chromium} --node ${NODE_EXECUTABLE})
+# About 35 s, 20 of them frozen.
+set_tests_properties(browser.chromium.freeze PROPERTIES
+    LABELS browser
+    TIMEOUT 300
+    REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+
+# A browser test keeps about two cores busy (the emulator's thread and the
+# browser's own): ctest is told, so that it starts no more at once than the
+# machine has cores for; emulators starved of time stop now and then.
+get_property(browser_tests DIRECTORY PROPERTY TESTS)
+list(FILTER browser_tests INCLUDE REGEX "^browser\\.")
+set_tests_properties(${browser_tests} PROPERTIES PROCESSORS 2)

@@ -1,7 +1,9 @@
 // Boots DOSBox-X in a worker, draws its frames on the page's canvas and
 // hands it the keys typed there. Every file comes from this site.
 
+import { BootSupervisor, onBoot, onState } from "./boot.js";
 import { charSteps, commandSteps, isShift, keyOfCode } from "./keys.js";
+import { bootAgainAfterSleep } from "./wake.js";
 
 const screen = document.getElementById("screen");
 const status = document.getElementById("status");
@@ -10,8 +12,8 @@ const status = document.getElementById("status");
 // what DIR shows.
 const DRIVE_C = ["CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"];
 
-async function fetched(url) {
-    const response = await fetch(url);
+async function fetched(url, fresh = false) {
+    const response = await fetch(url, fresh ? { cache: "reload" } : {});
     if (!response.ok) {
         throw new Error(url + ": " + response.status + " " + response.statusText);
     }
@@ -21,16 +23,29 @@ async function fetched(url) {
 // The emulator reads its configuration from .jsdos/ in its working folder,
 // which is C:. START.BAT lies outside that folder (paths here are relative
 // to it), so that it can remove .jsdos and leave C: to CLOCK's files.
-async function startFiles() {
+// Fetched for each boot: the emulator takes the buffers.
+async function startFiles(fresh) {
     const entries = [
         [".jsdos/dosbox.conf", "dos/dosbox.conf"],
         ["../boot/START.BAT", "dos/START.BAT"],
         ...DRIVE_C.map((name) => [name, "c/" + name]),
     ];
-    return Promise.all(entries.map(async ([path, url]) => ({ path, contents: await fetched(url) })));
+    return Promise.all(entries.map(async ([path, url]) => ({ path, contents: await fetched(url, fresh) })));
+}
+
+// Only the current boot's frames are drawn: one being replaced may still
+// send some, with a time that is no longer right.
+let shown = null;
+
+function blankScreen() {
+    shown = null;
+    const context = screen.getContext("2d");
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, screen.width, screen.height);
 }
 
 function drawFrames(ci) {
+    shown = ci;
     const context = screen.getContext("2d");
     let image = null;
     const resize = (width, height) => {
@@ -39,8 +54,15 @@ function drawFrames(ci) {
         image = context.createImageData(width, height);
     };
     resize(ci.width() || 640, ci.height() || 400);
-    ci.events().onFrameSize(resize);
+    ci.events().onFrameSize((width, height) => {
+        if (ci === shown) {
+            resize(width, height);
+        }
+    });
     ci.events().onFrame((rgb, rgba) => {
+        if (ci !== shown) {
+            return;
+        }
         const pixels = image.data;
         if (rgba !== null) {
             pixels.set(rgba.subarray(0, pixels.length));
@@ -62,6 +84,7 @@ function drawFrames(ci) {
 const KEY_GAP_MS = 15;
 
 class Keyboard {
+    // ci: the emulator's CommandInterface, set anew for each boot.
     constructor(ci) {
         this.ci = ci;
         this.queue = Promise.resolve();
@@ -77,7 +100,7 @@ class Keyboard {
                 this.held.delete(key);
             }
             this.queue = this.queue.then(() => {
-                this.ci.sendKeyEvent(key, pressed);
+                this.ci?.sendKeyEvent(key, pressed);
                 return new Promise((resolve) => setTimeout(resolve, KEY_GAP_MS));
             });
         }
@@ -128,56 +151,32 @@ class Keyboard {
     }
 }
 
-// The start commands end with DIR, whose last line tells the free bytes;
-// the prompt follows.
-function startCommandsDone(ci) {
-    return new Promise((resolve) => {
-        let output = "";
-        ci.events().onStdout((text) => {
-            output = (output + text).slice(-200);
-            if (/bytes free/i.test(output)) {
-                resolve();
-            }
-        });
+const keyboard = new Keyboard(null);
+screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
+screen.addEventListener("keyup", (event) => keyboard.keyUp(event));
+screen.addEventListener("blur", () => keyboard.releaseAll());
+
+const commandButtons = document.querySelectorAll("button[data-command]");
+for (const button of commandButtons) {
+    button.addEventListener("click", () => {
+        screen.focus();
+        keyboard.send(commandSteps(button.dataset.command));
     });
 }
 
-// DOSBox-X's usual build (Asyncify) stops with "unreachable" in about one
-// boot of twenty in Chromium; its build for JavaScript Promise Integration
-// has not. Browsers without that feature get the usual one.
-function startDosboxX(files) {
-    return typeof WebAssembly.Suspending === "function"
-        ? emulators.dosboxXJspiWorker(files)
-        : emulators.dosboxXWorker(files);
-}
-
-async function boot() {
-    emulators.pathPrefix = "emulators/";
-    const ci = await startDosboxX(await startFiles());
-    const started = startCommandsDone(ci);
-    // The emulator's own errors reach the page only as messages: the
-    // console is where a visitor or a maintainer looks for them.
-    ci.events().onMessage((type, ...args) => {
-        if (type === "error") {
-            console.error("DOS: " + args.join(" "));
-        }
-    });
+onBoot((ci) => {
+    keyboard.ci = ci;
     drawFrames(ci);
-    const keyboard = new Keyboard(ci);
-    screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
-    screen.addEventListener("keyup", (event) => keyboard.keyUp(event));
-    screen.addEventListener("blur", () => keyboard.releaseAll());
-    await started;
-    for (const button of document.querySelectorAll("button[data-command]")) {
-        button.disabled = false;
-        button.addEventListener("click", () => {
-            screen.focus();
-            keyboard.send(commandSteps(button.dataset.command));
-        });
+});
+// The example buttons wait for the start commands.
+onState((state) => {
+    if (state !== "running") {
+        blankScreen();
     }
-    status.textContent = "DOS is running. Click the screen and type; CLOCK.EXE is on drive C:.";
-    return ci;
-}
+    for (const button of commandButtons) {
+        button.disabled = state !== "running";
+    }
+});
 
 async function showManual(id, encoding) {
     const element = document.getElementById(id);
@@ -192,11 +191,15 @@ async function showManual(id, encoding) {
 screen.addEventListener("click", () => screen.focus());
 screen.focus();
 
-const ready = boot();
-ready.catch((error) => {
-    status.textContent = "DOS did not start: " + error.message;
+const supervisor = new BootSupervisor({
+    startFiles,
+    say: (text) => {
+        status.textContent = text;
+    },
+    restart: document.getElementById("restart"),
 });
-window.clockPage = { ready };
+bootAgainAfterSleep(supervisor);
+supervisor.boot("Starting DOS…");
 
 showManual("manual-en", "ascii");
 showManual("manual-ru", "ibm866");

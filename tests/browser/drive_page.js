@@ -120,8 +120,13 @@ async function main() {
     }
 }
 
-main().catch((error) => {
-    const engineError = error instanceof require("./engines/index.js").EngineError;
-    process.stderr.write("drive_page.js: " + (engineError ? error.message : error.stack || error) + "\n");
-    process.exit(engineError ? 3 : 1);
-});
+// The other drivers read DOS's files and type the same way.
+module.exports = { readWhenWritten, typeLine };
+
+if (require.main === module) {
+    main().catch((error) => {
+        const engineError = error instanceof require("./engines/index.js").EngineError;
+        process.stderr.write("drive_page.js: " + (engineError ? error.message : error.stack || error) + "\n");
+        process.exit(engineError ? 3 : 1);
+    });
+}

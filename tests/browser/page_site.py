@@ -68,13 +68,16 @@ def recording(server, log):
 
 
 @contextlib.contextmanager
-def served(site, engine, servers=None):
+def served(site, engine, wrap=None, servers=None):
     """Yields (base URL, request log, proxy or None, environment for the
-    driver). The server is added to the list servers, if given, for a
-    caller that reads its count of bytes sent."""
+    driver). wrap(server), if given, may wrap the server's handler first;
+    the server is added to the list servers, if given, for a caller that
+    reads its count of bytes sent."""
     log = []
     with contextlib.ExitStack() as stack:
         server = stack.enter_context(web_server.serve(site, 0, quiet=True))
+        if wrap is not None:
+            wrap(server)
         if servers is not None:
             servers.append(server)
         recording(server, log)

@@ -90,7 +90,7 @@ def main():
 
     servers = []
     try:
-        with page_site.served(args.site, args.engine, servers) as (base, _, proxy, env):
+        with page_site.served(args.site, args.engine, servers=servers) as (base, _, proxy, env):
             status, output, sent = run_driver(args, base, proxy, env, servers[0])
     except RuntimeError as e:
         print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))

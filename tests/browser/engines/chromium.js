@@ -1,4 +1,7 @@
-// Debian's chromium, headless, through playwright-core.
+// Debian's chromium, headless, through playwright-core; with the option
+// freezable, through puppeteer-core, so that freeze(ms) can work: playwright
+// keeps every page it drives focused and so shown, and Chromium freezes no
+// page that is shown.
 
 "use strict";
 
@@ -6,7 +9,10 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { chromium } = require("playwright-core");
+const puppeteer = require("puppeteer-core");
+const { puppeteerSession } = require("./puppeteer_session.js");
 const { SessionLog, pageSession } = require("./session_log.js");
+const { unsupported } = require("./index.js");
 
 // Without these Chromium reaches other hosts on its own, and a request check
 // would be judging the browser instead of the page.
@@ -16,8 +22,51 @@ const CHROMIUM_ARGS = [
 ];
 const DEFAULT_VIEWPORT = { width: 1280, height: 900 };
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// freeze(ms): the page frozen as browsers freeze a hidden tab, then active
+// and shown again, as when the visitor comes back to it.
+async function launchFreezable(options, profile) {
+    if (options.touch) {
+        throw unsupported("chromium", "emulate a touch screen and freeze the page at once");
+    }
+    const args = [...CHROMIUM_ARGS];
+    if (options.proxy) {
+        args.push("--proxy-server=" + options.proxy, "--proxy-bypass-list=<-loopback>");
+    }
+    // Chromium runs as root only without its sandbox; playwright says so
+    // for it.
+    if (process.getuid?.() === 0) {
+        args.push("--no-sandbox");
+    }
+    let browser;
+    try {
+        browser = await puppeteer.launch({
+            browser: "chrome", executablePath: options.executable, headless: true, userDataDir: profile,
+            defaultViewport: options.viewport ?? DEFAULT_VIEWPORT, args,
+        });
+    } catch (error) {
+        fs.rmSync(profile, { recursive: true, force: true });
+        throw error;
+    }
+    return puppeteerSession("chromium", browser, profile, options, (page) => ({
+        devtools: () => page.createCDPSession(),
+        freeze: async (ms) => {
+            const devtools = await page.createCDPSession();
+            await devtools.send("Page.setWebLifecycleState", { state: "frozen" });
+            await sleep(ms);
+            await devtools.send("Page.setWebLifecycleState", { state: "active" });
+            await page.emulateFocusedPage(true);
+            await devtools.detach();
+        },
+    }));
+}
+
 async function launch(options) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-chromium-"));
+    if (options.freezable) {
+        return launchFreezable(options, profile);
+    }
     const log = new SessionLog();
     let context;
     try {

@@ -7,7 +7,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { SessionLog, pageSession } = require("./session_log.js");
+const { puppeteerSession } = require("./puppeteer_session.js");
 const { unsupported } = require("./index.js");
 
 const DEFAULT_VIEWPORT = { width: 1280, height: 900 };
@@ -31,8 +31,10 @@ async function launch(options) {
     if (options.touch) {
         throw unsupported("firefox", "emulate a touch screen here");
     }
+    if (options.freezable) {
+        throw unsupported("firefox", "freeze a page");
+    }
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-firefox-"));
-    const log = new SessionLog();
     let browser;
     try {
         browser = await puppeteer.launch({
@@ -44,30 +46,9 @@ async function launch(options) {
         fs.rmSync(profile, { recursive: true, force: true });
         throw error;
     }
-    const page = (await browser.pages())[0] ?? await browser.newPage();
-    if (options.initScript) {
-        await page.evaluateOnNewDocument(options.initScript);
-    }
-    page.on("request", (request) => log.request(request.url()));
-    log.watch(page);
-    return pageSession("firefox", page, log, {
-        press: async (key) => {
-            const parts = key.split("+");
-            const last = parts.pop();
-            for (const modifier of parts) {
-                await page.keyboard.down(modifier);
-            }
-            await page.keyboard.press(last);
-            for (const modifier of parts.reverse()) {
-                await page.keyboard.up(modifier);
-            }
-        },
+    return puppeteerSession("firefox", browser, profile, options, {
         devtools: async () => {
             throw unsupported("firefox", "open a DevTools session");
-        },
-        close: async () => {
-            await browser.close();
-            fs.rmSync(profile, { recursive: true, force: true });
         },
     });
 }

@@ -1,12 +1,13 @@
 // The one interface the page's drivers use, whatever the browser engine.
 //
-//   const session = await launch(engine, { executable, proxy, viewport, initScript, touch })
+//   const session = await launch(engine, { executable, proxy, viewport, initScript, touch, freezable })
 //
 // launches a fresh browser with a fresh profile; every option but
 // executable may be left out. proxy is an http://host:port that every
 // request of the engine goes through (the test's server, which records them
 // all); initScript is source text run in the page before its own scripts;
-// touch emulates a phone's touch screen. An engine that cannot do what an
+// touch emulates a phone's touch screen; freezable gives the session
+// freeze(ms) (Chromium only). An engine that cannot do what an
 // option asks throws, naming it. The session has:
 //
 //   open(url)              navigates and waits for the load event
@@ -25,6 +26,8 @@
 //                          for engines that report them as they come;
 //                          pending forever elsewhere
 //   devtools()             a DevTools (CDP) session, Chromium only
+//   freeze(ms)             freezes the page as a browser freezes a hidden tab,
+//                          for ms, then shows it again (freezable only)
 //   close()
 //
 // A browser that is missing or does not start makes launch throw an error of

@@ -148,6 +148,9 @@ async function launch(options) {
     if (options.initScript) {
         throw unsupported("webkit", "run a script before the page's own (classic WebDriver has no such command)");
     }
+    if (options.freezable) {
+        throw unsupported("webkit", "freeze a page");
+    }
     if (options.touch) {
         throw unsupported("webkit", "emulate a touch screen here");
     }

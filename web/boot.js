@@ -1,0 +1,187 @@
+// Boots DOS and watches the boot: an error of the emulator, or no prompt
+// within the deadline, stops that emulator and boots a fresh one, twice at
+// most; then the page says so and offers Restart. A boot also starts afresh
+// when asked (after a sleep, see wake.js). window.clockPage tells the state.
+
+import { Emulator } from "./emulator.js";
+
+// A boot reaches the prompt in 2 to 3 s, in 7 at most on a loaded machine;
+// one that has not in this time never does.
+const BOOT_DEADLINE_MS = 10000;
+const RECOVERIES = 2;
+
+const bootListeners = [];
+const stateListeners = [];
+
+// listener(ci) with each boot's CommandInterface, as soon as the emulator
+// runs (its start commands are done when window.clockPage.ready resolves).
+export function onBoot(listener) {
+    bootListeners.push(listener);
+}
+
+// listener(state) on every change of window.clockPage.state.
+export function onState(listener) {
+    stateListeners.push(listener);
+}
+
+// The start commands end with DIR, whose last line tells the free bytes;
+// the prompt follows.
+function startCommandsDone(ci) {
+    return new Promise((resolve) => {
+        let output = "";
+        ci.events().onStdout((text) => {
+            output = (output + text).slice(-200);
+            if (/bytes free/i.test(output)) {
+                resolve();
+            }
+        });
+    });
+}
+
+function deferred() {
+    const parts = {};
+    parts.promise = new Promise((resolve, reject) => Object.assign(parts, { resolve, reject }));
+    // A page that gives up says so itself; nobody need be waiting.
+    parts.promise.catch(() => {});
+    return parts;
+}
+
+const RUNNING = "DOS is running. Click the screen and type; CLOCK.EXE is on drive C:.";
+
+export class BootSupervisor {
+    // startFiles(fresh) gives the emulator's files; say(text) sets the
+    // status line; restart is the button shown once the page gives up.
+    constructor({ startFiles, say, restart }) {
+        this.startFiles = startFiles;
+        this.say = say;
+        this.restart = restart;
+        this.emulator = null;
+        this.waiting = null;
+        this.generation = 0;
+        this.onStill = null;
+        this.page = { ready: null, state: "starting", boots: 0 };
+        window.clockPage = this.page;
+        restart.addEventListener("click", () => this.boot("Starting DOS again…"));
+    }
+
+    setState(state) {
+        this.page.state = state;
+        for (const listener of stateListeners) {
+            listener(state);
+        }
+    }
+
+    // Boots afresh, saying first why and, once at the prompt, done (or
+    // that DOS runs); the current emulator, if any, is stopped. Gives a new
+    // ready unless the last one is still pending.
+    async boot(why, done = RUNNING) {
+        const generation = ++this.generation;
+        if (this.waiting === null) {
+            this.waiting = deferred();
+            this.page.ready = this.waiting.promise;
+        }
+        this.restart.hidden = true;
+        this.setState("starting");
+        this.say(why);
+        let failure = null;
+        for (let attempt = 0; attempt <= RECOVERIES; attempt++) {
+            if (attempt > 0) {
+                this.setState("recovering");
+                this.say("DOS did not start (" + failure + "). Starting it again, attempt "
+                         + (attempt + 1) + " of " + (RECOVERIES + 1) + "…");
+            }
+            let ci = null;
+            try {
+                ci = await this.attempt(attempt > 0);
+            } catch (error) {
+                failure = error.message;
+            }
+            if (generation !== this.generation) {
+                return;
+            }
+            if (ci !== null) {
+                const waiting = this.waiting;
+                this.waiting = null;
+                this.setState("running");
+                this.say(attempt > 0 ? done + " (It started at attempt " + (attempt + 1) + ".)" : done);
+                waiting.resolve(ci);
+                return;
+            }
+        }
+        this.setState("failed");
+        this.say("DOS did not start, " + (RECOVERIES + 1) + " times over (last: " + failure
+                 + "). Press Restart to try once more.");
+        this.restart.hidden = false;
+        const waiting = this.waiting;
+        this.waiting = null;
+        waiting.reject(new Error("DOS did not start: " + failure));
+    }
+
+    // One emulator, from start to prompt: its CommandInterface. Throws what
+    // went wrong, the emulator stopped.
+    async attempt(fresh) {
+        const previous = this.emulator;
+        let failed = null;
+        const failure = new Promise((_, reject) => {
+            failed = reject;
+        });
+        const emulator = new Emulator({
+            onFailure: (message) => this.emulatorFailed(emulator, message, failed),
+            onStill: (ms) => this.emulatorStill(emulator, ms),
+        });
+        this.emulator = emulator;
+        this.page.boots++;
+        previous?.stop();
+        const timer = setTimeout(() => {
+            const late = "no prompt within " + BOOT_DEADLINE_MS / 1000 + " s";
+            console.warn("DOS: " + late);
+            failed(new Error(late));
+        }, BOOT_DEADLINE_MS);
+        const started = (async () => {
+            const ci = await emulator.start(await this.startFiles(fresh), fresh);
+            if (emulator === this.emulator) {
+                for (const listener of bootListeners) {
+                    listener(ci);
+                }
+            }
+            // The emulator's own errors reach the page only as messages:
+            // the console is where a visitor or a maintainer looks for them.
+            ci.events().onMessage((type, ...args) => {
+                if (type === "error") {
+                    console.error("DOS: " + args.join(" "));
+                }
+            });
+            await startCommandsDone(ci);
+            return ci;
+        })();
+        // Whichever loses the race ends unheard.
+        failure.catch(() => {});
+        started.catch(() => {});
+        try {
+            return await Promise.race([failure, started]);
+        } catch (error) {
+            emulator.stop();
+            throw error;
+        } finally {
+            clearTimeout(timer);
+        }
+    }
+
+    emulatorFailed(emulator, message, failed) {
+        if (emulator !== this.emulator) {
+            return;
+        }
+        console.error("DOS: " + message);
+        failed(new Error(message));
+        // One that fails after reaching the prompt is replaced as well.
+        if (this.page.state === "running") {
+            this.boot("DOS stopped (" + message + "). Starting it again…");
+        }
+    }
+
+    emulatorStill(emulator, ms) {
+        if (emulator === this.emulator && this.onStill !== null) {
+            this.onStill(ms);
+        }
+    }
+}

@@ -1,0 +1,114 @@
+// One DOSBox-X in a worker of the page's own making, so that the page can
+// stop it whatever state it is in, hear of its errors and of its beats, and
+// load its WebAssembly afresh after a failure. emulators.backend() speaks
+// the emulator's protocol over it.
+
+// DOSBox-X's usual build (Asyncify) stops with "unreachable" now and then;
+// its build for JavaScript Promise Integration has not been seen to.
+// Browsers without that feature (WebKit) get the usual one.
+export const BUILD = typeof WebAssembly.Suspending === "function" ? "wdosbox-x-jspi" : "wdosbox-x";
+
+let compiled = null;
+
+// Compiled once for every boot after it; a download that failed to compile
+// is fetched again past the browser's cache, which may hold the bad copy.
+async function compiledModule(fresh) {
+    if (compiled !== null) {
+        return compiled;
+    }
+    const url = "emulators/" + BUILD + ".wasm";
+    const response = await fetch(url, fresh ? { cache: "reload" } : {});
+    if (!response.ok) {
+        throw new Error(url + ": " + response.status + " " + response.statusText);
+    }
+    compiled = await WebAssembly.compile(await response.arrayBuffer());
+    return compiled;
+}
+
+export class Emulator {
+    // onFailure(message) is called once, on the emulator's first error;
+    // onStill(ms) when its thread has stood still for ms between two beats.
+    constructor({ onFailure, onStill }) {
+        this.onFailure = onFailure;
+        this.onStill = onStill;
+        this.worker = null;
+        this.ci = null;
+        this.failed = false;
+        this.stopped = false;
+        this.lastBeat = null;
+        this.beatMs = null;
+    }
+
+    fail(message) {
+        if (!this.failed && !this.stopped) {
+            this.failed = true;
+            this.onFailure(message);
+        }
+    }
+
+    beat(at, every) {
+        if (every !== undefined) {
+            this.beatMs = every;
+        }
+        if (this.lastBeat !== null && this.beatMs !== null && at - this.lastBeat > 2 * this.beatMs) {
+            this.onStill(at - this.lastBeat - this.beatMs);
+        }
+        this.lastBeat = at;
+    }
+
+    // The CommandInterface once DOSBox-X has taken the files and started.
+    async start(files, fresh) {
+        const module = await compiledModule(fresh);
+        if (this.stopped) {
+            throw new Error("stopped");
+        }
+        const worker = new Worker("emulator-worker.js?" + BUILD + ".js");
+        this.worker = worker;
+        let handler = null;
+        const early = [];
+        worker.onerror = (event) => {
+            event.preventDefault();
+            this.fail(event.message || "the emulator's worker failed");
+        };
+        worker.onmessageerror = () => this.fail("a message from the emulator could not be read");
+        worker.onmessage = (event) => {
+            const data = event.data;
+            if (data?.beat !== undefined) {
+                this.beat(data.beat, data.every);
+            } else if (data?.name !== undefined) {
+                if (handler === null) {
+                    early.push(data);
+                } else {
+                    handler(data.name, data.props);
+                }
+            }
+        };
+        const sessionId = "session-" + Date.now();
+        const transport = {
+            sessionId,
+            net: null,
+            sendMessageToServer: (name, props, transfer) => worker.postMessage({ name, props }, transfer ?? []),
+            initMessageHandler: (newHandler) => {
+                handler = newHandler;
+                for (const data of early.splice(0)) {
+                    handler(data.name, data.props);
+                }
+            },
+            exit: () => worker.terminate(),
+        };
+        transport.sendMessageToServer("wc-install", { module, sessionId });
+        this.ci = await emulators.backend(files, transport);
+        if (this.stopped) {
+            throw new Error("stopped");
+        }
+        return this.ci;
+    }
+
+    // Ending the worker ends everything the emulator holds. DOSBox-X's own
+    // exit would leave an uncaught ExitStatus in the worker, and one that
+    // failed would never answer it.
+    stop() {
+        this.stopped = true;
+        this.worker?.terminate();
+    }
+}
