@@ -1,10 +1,29 @@
 // Boots DOSBox-X in a worker, draws its frames on the page's canvas and
 // hands it the keys typed there. Every file comes from this site.
 
-import { charSteps, commandSteps, isShift, keyOfCode } from "./keys.js";
+import { CommandButtons } from "./command-buttons.js";
+import { DosPrompt } from "./dos-prompt.js";
+import { Keyboard } from "./keyboard.js";
+import { ScreenFocus } from "./screen-focus.js";
+import { ScreenView } from "./screen-view.js";
+import { TypeField } from "./type-field.js";
 
 const screen = document.getElementById("screen");
 const status = document.getElementById("status");
+const typeBar = document.getElementById("type-bar");
+const typeField = document.getElementById("type-field");
+
+const focus = new ScreenFocus(screen, typeField, document.getElementById("screen-focus"));
+const keyboard = new Keyboard(() => focus.leave());
+const prompt = new DosPrompt(screen);
+const commands = new CommandButtons(document.querySelectorAll("button[data-command]"), keyboard, prompt,
+                                    document.getElementById("command-note"), screen);
+new TypeField(typeBar, typeField, typeBar.querySelectorAll("button[data-keys]"), keyboard);
+const view = new ScreenView(document.getElementById("screen-box"), screen, typeBar,
+                            document.getElementById("full-screen"));
+screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
+screen.addEventListener("keyup", (event) => keyboard.keyUp(event));
+screen.addEventListener("blur", () => keyboard.releaseAll());
 
 // Drive C: is the emulator's working folder: what the page puts there is
 // what DIR shows.
@@ -30,13 +49,15 @@ async function startFiles() {
     return Promise.all(entries.map(async ([path, url]) => ({ path, contents: await fetched(url) })));
 }
 
-function drawFrames(ci) {
-    const context = screen.getContext("2d");
+function drawFrames(ci, resized) {
+    // The page reads the screen back to find the DOS prompt.
+    const context = screen.getContext("2d", { willReadFrequently: true });
     let image = null;
     const resize = (width, height) => {
         screen.width = width;
         screen.height = height;
         image = context.createImageData(width, height);
+        resized();
     };
     resize(ci.width() || 640, ci.height() || 400);
     ci.events().onFrameSize(resize);
@@ -54,78 +75,6 @@ function drawFrames(ci) {
         }
         context.putImageData(image, 0, 0);
     });
-}
-
-// Key events go out one at a time, a little apart, so that the emulator
-// sees a typed command's keys in order and none pressed and released at
-// once.
-const KEY_GAP_MS = 15;
-
-class Keyboard {
-    constructor(ci) {
-        this.ci = ci;
-        this.queue = Promise.resolve();
-        this.held = new Set();
-        this.typedAsChar = new Set();
-    }
-
-    send(steps) {
-        for (const [key, pressed] of steps) {
-            if (pressed) {
-                this.held.add(key);
-            } else {
-                this.held.delete(key);
-            }
-            this.queue = this.queue.then(() => {
-                this.ci.sendKeyEvent(key, pressed);
-                return new Promise((resolve) => setTimeout(resolve, KEY_GAP_MS));
-            });
-        }
-        return this.queue;
-    }
-
-    heldShifts() {
-        return [...this.held].filter(isShift);
-    }
-
-    keyDown(event) {
-        if (event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey) {
-            const steps = charSteps(event.key, this.heldShifts());
-            if (steps !== null) {
-                event.preventDefault();
-                this.typedAsChar.add(event.code);
-                this.send(steps);
-                return;
-            }
-        }
-        const key = keyOfCode(event.code);
-        if (key === undefined) {
-            return;
-        }
-        event.preventDefault();
-        // A key held down repeats in DOS itself.
-        if (!this.held.has(key)) {
-            this.send([[key, true]]);
-        }
-    }
-
-    keyUp(event) {
-        if (this.typedAsChar.delete(event.code)) {
-            event.preventDefault();
-            return;
-        }
-        const key = keyOfCode(event.code);
-        if (key !== undefined && this.held.has(key)) {
-            event.preventDefault();
-            this.send([[key, false]]);
-        }
-    }
-
-    // A window left with a key down must not leave it down in DOS.
-    releaseAll() {
-        this.typedAsChar.clear();
-        this.send([...this.held].map((key) => [key, false]));
-    }
 }
 
 // The start commands end with DIR, whose last line tells the free bytes;
@@ -162,20 +111,13 @@ async function boot() {
             console.error("DOS: " + args.join(" "));
         }
     });
-    drawFrames(ci);
-    const keyboard = new Keyboard(ci);
-    screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
-    screen.addEventListener("keyup", (event) => keyboard.keyUp(event));
-    screen.addEventListener("blur", () => keyboard.releaseAll());
+    drawFrames(ci, () => view.fit());
+    keyboard.setInterface(ci);
+    prompt.setInterface(ci);
     await started;
-    for (const button of document.querySelectorAll("button[data-command]")) {
-        button.disabled = false;
-        button.addEventListener("click", () => {
-            screen.focus();
-            keyboard.send(commandSteps(button.dataset.command));
-        });
-    }
-    status.textContent = "DOS is running. Click the screen and type; CLOCK.EXE is on drive C:.";
+    commands.enable(true);
+    status.textContent = "DOS is running: click the screen and type, or on a phone tap it and use the field"
+        + " under it; Ctrl+] leaves the screen. CLOCK.EXE is on drive C:.";
     return ci;
 }
 
@@ -189,7 +131,6 @@ async function showManual(id, encoding) {
     }
 }
 
-screen.addEventListener("click", () => screen.focus());
 screen.focus();
 
 const ready = boot();

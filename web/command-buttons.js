@@ -1,0 +1,55 @@
+// The buttons that type an example command. Each types only at DOS's
+// prompt: a command of the shell that waits (MORE's "-- More --", PAUSE)
+// is ended with Ctrl+C first, and a program that runs is left alone.
+
+const PROMPT_WAIT_MS = 600;
+const AFTER_CTRL_C_WAIT_MS = 3000;
+// A command's own output follows its Enter within this time; the next
+// button looks for the prompt only after it.
+const COMMAND_SETTLE_MS = 400;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export class CommandButtons {
+    constructor(buttons, keyboard, prompt, note, screen) {
+        this.buttons = [...buttons];
+        this.keyboard = keyboard;
+        this.prompt = prompt;
+        this.note = note;
+        this.screen = screen;
+        this.chain = Promise.resolve();
+        for (const button of this.buttons) {
+            button.addEventListener("click", () => {
+                this.screen.focus();
+                this.chain = this.chain.then(() => this.typeAtPrompt(button.dataset.command));
+            });
+        }
+    }
+
+    enable(enabled) {
+        for (const button of this.buttons) {
+            button.disabled = !enabled;
+        }
+    }
+
+    async typeAtPrompt(command) {
+        this.note.textContent = "";
+        await this.keyboard.queue;
+        if (!(await this.prompt.waitForPrompt(PROMPT_WAIT_MS))) {
+            const program = await this.prompt.runningProgram();
+            if (program === "COMMAND") {
+                await this.keyboard.press(["ControlLeft", "KeyC"]);
+            }
+            if (program !== "COMMAND" || !(await this.prompt.waitForPrompt(AFTER_CTRL_C_WAIT_MS))) {
+                this.note.textContent = command + " was not typed: DOS is not at its prompt"
+                    + (program && program !== "COMMAND" ? " (" + program + " runs)" : "")
+                    + ". End what runs there, then press the button again.";
+                return;
+            }
+        }
+        // Escape clears whatever was half typed at the prompt.
+        await this.keyboard.press(["Escape"]);
+        await this.keyboard.typeCommand(command);
+        await sleep(COMMAND_SETTLE_MS);
+    }
+}

@@ -1,0 +1,45 @@
+// Shows plainly when typed keys no longer reach DOS: an overlay on the
+// screen while neither the screen nor the type field has the focus. A
+// click on it gives the screen the focus back; a tap gives it to the type
+// field, which brings up a phone's keyboard.
+
+export class ScreenFocus {
+    constructor(screen, field, overlay) {
+        this.screen = screen;
+        this.field = field;
+        this.overlay = overlay;
+        this.pointer = "mouse";
+        for (const target of [screen, overlay]) {
+            target.addEventListener("pointerdown", (event) => {
+                this.pointer = event.pointerType;
+            });
+            target.addEventListener("click", () => this.take());
+        }
+        document.addEventListener("focusin", () => this.show());
+        document.addEventListener("focusout", () => setTimeout(() => this.show()));
+        window.addEventListener("blur", () => this.show());
+        window.addEventListener("focus", () => this.show());
+        this.show();
+    }
+
+    typing() {
+        const active = document.activeElement;
+        return document.hasFocus() && (active === this.screen || active === this.field);
+    }
+
+    show() {
+        this.overlay.hidden = this.typing();
+    }
+
+    take() {
+        (this.pointer === "touch" ? this.field : this.screen).focus();
+        this.pointer = "mouse";
+        this.show();
+    }
+
+    // Off the screen, onto the overlay: Enter there comes back, Tab goes on.
+    leave() {
+        this.overlay.hidden = false;
+        this.overlay.focus();
+    }
+}
