@@ -24,3 +24,16 @@ set_tests_properties(browser.page PROPERTIES
     LABELS browser
     TIMEOUT 300
     REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+
+# How the page takes keys (tests/browser/test_keys.py says what each
+# scenario shows); each about 15 s. Phone emulation is Chromium's.
+foreach(scenario phone more altgr shortcuts)
+    add_test(NAME browser.chromium.${scenario}
+        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_keys.py ${scenario}
+                --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser-keys/${scenario}
+                --chromium ${CHROMIUM_EXECUTABLE} --node ${NODE_EXECUTABLE})
+    set_tests_properties(browser.chromium.${scenario} PROPERTIES
+        LABELS browser
+        TIMEOUT 300
+        REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+endforeach()

@@ -16,7 +16,7 @@ const typeField = document.getElementById("type-field");
 const focus = new ScreenFocus(screen, typeField, document.getElementById("screen-focus"));
 const keyboard = new Keyboard(() => focus.leave());
 const prompt = new DosPrompt(screen);
-const commands = new CommandButtons(document.querySelectorAll("button[data-command]"), keyboard, prompt,
+const commands = new CommandButtons(document.querySelector(".commands"), keyboard, prompt,
                                     document.getElementById("command-note"), screen);
 new TypeField(typeBar, typeField, typeBar.querySelectorAll("button[data-keys]"), keyboard);
 const view = new ScreenView(document.getElementById("screen-box"), screen, typeBar,
@@ -116,8 +116,8 @@ async function boot() {
     prompt.setInterface(ci);
     await started;
     commands.enable(true);
-    status.textContent = "DOS is running: click the screen and type, or on a phone tap it and use the field"
-        + " under it; Ctrl+] leaves the screen. CLOCK.EXE is on drive C:.";
+    status.textContent = "DOS is running. Click the screen and type, or on a phone tap it;"
+        + " Ctrl+] leaves the screen. CLOCK.EXE is on drive C:.";
     return ci;
 }
 

@@ -11,17 +11,30 @@ const COMMAND_SETTLE_MS = 400;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export class CommandButtons {
-    constructor(buttons, keyboard, prompt, note, screen) {
-        this.buttons = [...buttons];
+    // The box holding the buttons is aria-busy while one's command waits
+    // to be typed or is being typed.
+    constructor(box, keyboard, prompt, note, screen) {
+        this.box = box;
+        this.buttons = [...box.querySelectorAll("button[data-command]")];
         this.keyboard = keyboard;
         this.prompt = prompt;
         this.note = note;
         this.screen = screen;
         this.chain = Promise.resolve();
+        this.pending = 0;
+        box.setAttribute("aria-busy", "false");
         for (const button of this.buttons) {
             button.addEventListener("click", () => {
                 this.screen.focus();
-                this.chain = this.chain.then(() => this.typeAtPrompt(button.dataset.command));
+                this.pending++;
+                box.setAttribute("aria-busy", "true");
+                const command = button.dataset.command;
+                this.chain = this.chain.then(() => this.typeAtPrompt(command)).catch((error) => {
+                    this.note.textContent = command + " was not typed: " + error.message;
+                }).finally(() => {
+                    this.pending--;
+                    box.setAttribute("aria-busy", String(this.pending > 0));
+                });
             });
         }
     }

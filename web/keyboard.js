@@ -42,13 +42,15 @@ export function isBrowserShortcut(event) {
 
 // A character made with AltGr: Linux reports the modifier itself, Windows
 // sends Ctrl+Alt with the character as the key. Ctrl+Alt with a letter, or
-// with what the key makes on a US keyboard anyway, is a chord for DOS.
+// with what the key makes on a US keyboard anyway (with Shift as held), is
+// a chord for DOS.
 function isAltGrChar(event) {
     if (event.getModifierState?.("AltGraph")) {
         return true;
     }
+    const [unshifted, shifted] = usCharsOfCode(event.code);
     return event.ctrlKey && event.altKey && !/^[a-z]$/i.test(event.key)
-        && !usCharsOfCode(event.code).includes(event.key);
+        && event.key !== (event.shiftKey ? shifted : unshifted);
 }
 
 function isTypedChar(event) {

@@ -62,10 +62,12 @@ export function canType(char) {
     return KEY_BY_CHAR[char] !== undefined;
 }
 
-// The characters a key makes on a US keyboard, unshifted and shifted.
+// The characters a key makes on a US keyboard, unshifted and shifted;
+// none for a key that makes none.
 export function usCharsOfCode(code) {
     const key = KEY_BY_CODE[code];
-    return Object.keys(KEY_BY_CHAR).filter((char) => KEY_BY_CHAR[char][0] === key);
+    const chars = Object.keys(KEY_BY_CHAR).filter((char) => KEY_BY_CHAR[char][0] === key);
+    return chars.sort((a, b) => KEY_BY_CHAR[a][1] - KEY_BY_CHAR[b][1]);
 }
 
 // The presses and releases that type one character, as [key, pressed]
