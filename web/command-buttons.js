@@ -4,8 +4,10 @@
 
 const PROMPT_WAIT_MS = 600;
 const AFTER_CTRL_C_WAIT_MS = 3000;
-// A command's own output follows its Enter within this time; the next
-// button looks for the prompt only after it.
+// The shell echoes a command line as it takes it, and the command's own
+// output follows within the settling time: the next button looks for the
+// prompt only after both.
+const COMMAND_TAKEN_WAIT_MS = 5000;
 const COMMAND_SETTLE_MS = 400;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -62,7 +64,9 @@ export class CommandButtons {
         }
         // Escape clears whatever was half typed at the prompt.
         await this.keyboard.press(["Escape"]);
+        const taken = this.prompt.commandTaken(command, COMMAND_TAKEN_WAIT_MS);
         await this.keyboard.typeCommand(command);
+        await taken;
         await sleep(COMMAND_SETTLE_MS);
     }
 }

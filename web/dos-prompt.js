@@ -79,6 +79,7 @@ export class DosPrompt {
         this.screen = screen;
         this.ci = null;
         this.commandRunsQuietly = false;
+        this.lineSeen = null;
     }
 
     setInterface(ci) {
@@ -86,9 +87,31 @@ export class DosPrompt {
         this.commandRunsQuietly = false;
         ci.events().onStdout((text) => {
             const lines = text.split(/(?<=\n)/).filter((line) => line !== "");
-            if (this.ci === ci && lines.length > 0) {
-                this.commandRunsQuietly = COMMAND_LINE.test(lines[lines.length - 1]);
+            if (this.ci !== ci || lines.length === 0) {
+                return;
             }
+            this.commandRunsQuietly = COMMAND_LINE.test(lines[lines.length - 1]);
+            for (const line of lines) {
+                this.lineSeen?.(line);
+            }
+        });
+    }
+
+    // Whether the shell echoed this command as taken (its Enter seen)
+    // within the time.
+    commandTaken(command, timeoutMs) {
+        return new Promise((resolve) => {
+            const done = (taken) => {
+                clearTimeout(timer);
+                this.lineSeen = null;
+                resolve(taken);
+            };
+            const timer = setTimeout(() => done(false), timeoutMs);
+            this.lineSeen = (line) => {
+                if (line.trimEnd().endsWith(">" + command)) {
+                    done(true);
+                }
+            };
         });
     }
 
