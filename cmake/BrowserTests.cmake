@@ -1,38 +1,35 @@
-# The browser page in Debian's headless Chromium, driven by playwright-core
-# from node_modules: DOS boots, the clock keeps time, a typed rejection shows
-# its Cyrillic message and no request leaves 127.0.0.1.
+# The browser page in three engines, Debian's chromium (playwright-core),
+# firefox-esr (puppeteer-core over WebDriver BiDi) and WebKitGTK (its
+# WebKitWebDriver, under an Xvfb of the test's own), all through one driver
+# and one judge: DOS boots, the clock keeps time, a typed rejection shows its
+# Cyrillic message, no request leaves 127.0.0.1 and the page reports no
+# error.
 
 find_program(NODE_EXECUTABLE node)
-find_program(CHROMIUM_EXECUTABLE chromium)
-# Registered either way, so that a machine without them fails the test
-# rather than passing by leaving it out.
-foreach(tool NODE_EXECUTABLE CHROMIUM_EXECUTABLE)
-    if(NOT ${tool})
-        message(WARNING "${tool} not found: the browser test will fail (tools/install-deps.sh test installs it)")
-        string(REPLACE "_EXECUTABLE" "" name ${tool})
-        string(TOLOWER ${name} name)
-        set(${tool} ${name})
+if(NOT NODE_EXECUTABLE)
+    message(WARNING "node not found: the browser tests will fail (tools/install-deps.sh test installs it)")
+    set(NODE_EXECUTABLE node)
+endif()
+# Registered either way, so that a machine without a browser fails its test
+# rather than passing by leaving it out: the driver, given the bare name,
+# says in one line that it is not installed.
+foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDriver)
+    string(REPLACE ":" ";" engine_program ${engine_program})
+    list(GET engine_program 0 engine)
+    list(GET engine_program 1 program)
+    find_program(BROWSER_${engine} ${program})
+    set(executable ${BROWSER_${engine}})
+    if(NOT executable)
+        message(WARNING "${program} not found: browser.${engine}.page will fail "
+                        "(tools/install-deps.sh test installs it)")
+        set(executable ${program})
     endif()
-endforeach()
-
-add_test(NAME browser.page
-    COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_page.py
-            --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser
-            --chromium ${CHROMIUM_EXECUTABLE} --node ${NODE_EXECUTABLE})
-# About 20 s; the timeout is for a page that never boots.
-set_tests_properties(browser.page PROPERTIES
-    LABELS browser
-    TIMEOUT 300
-    REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
-
-# How the page takes keys (tests/browser/test_keys.py says what each
-# scenario shows); each about 15 s. Phone emulation is Chromium's.
-foreach(scenario phone more altgr shortcuts)
-    add_test(NAME browser.chromium.${scenario}
-        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_keys.py ${scenario}
-                --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser-keys/${scenario}
-                --chromium ${CHROMIUM_EXECUTABLE} --node ${NODE_EXECUTABLE})
-    set_tests_properties(browser.chromium.${scenario} PROPERTIES
+    add_test(NAME browser.${engine}.page
+        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_page.py --engine ${engine}
+                --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/${engine}
+                --executable ${executable} --node ${NODE_EXECUTABLE})
+    # About 20 s; the timeout is for a page that never boots.
+    set_tests_properties(browser.${engine}.page PROPERTIES
         LABELS browser
         TIMEOUT 300
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")

@@ -7,7 +7,8 @@
 #                          come from the emulated CPU, built with the tests)
 #   install-deps.sh screenshot  running, faketime, Xvfb and xwd
 #   install-deps.sh web    building CLOCK.EXE and the browser page
-# The test and web purposes also install the npm packages of package.json,
+#   install-deps.sh browsers  that, and the browser engines the page is tested in
+# The test, web and browsers purposes also install the npm packages of package.json,
 # at the versions its lock file pins.
 set -euo pipefail
 # nasm assembles the SNAP.COM that takes the headless screen; zip packs the
@@ -15,20 +16,25 @@ set -euo pipefail
 run=(cmake make g++ g++-multilib dosbox python3 nasm zip)
 # GoogleTest and unicorn: the emulated-CPU tests, which the benchmark is built with.
 emulated=(libgtest-dev libunicorn-dev pkg-config)
+# The engines the page is tested in: Chromium, Firefox, and WebKitGTK
+# through its WebDriver (its MiniBrowser comes with the library), which
+# needs an X display: Xvfb.
+engines=(nodejs chromium firefox-esr webkit2gtk-driver xvfb)
 # Xvfb and xwd: a test looks at what DOSBox's window shows. nodejs runs
-# DOSBox-X in WebAssembly and builds the page; chromium is the browser the
-# page is tested in.
-test=("${run[@]}" "${emulated[@]}" faketime clang libclang-rt-14-dev xvfb x11-apps nodejs chromium)
+# DOSBox-X in WebAssembly and builds the page.
+test=("${run[@]}" "${emulated[@]}" faketime clang libclang-rt-14-dev xvfb x11-apps "${engines[@]}")
 screenshot=("${run[@]}" faketime xvfb x11-apps)
 benchmark=("${run[@]}" "${emulated[@]}")
 web=("${run[@]}" nodejs)
+browsers=("${run[@]}" "${engines[@]}")
 case ${1:-} in
     run) packages=("${run[@]}") ;;
     test | "") packages=("${test[@]}") ;;
     screenshot) packages=("${screenshot[@]}") ;;
     benchmark) packages=("${benchmark[@]}") ;;
     web) packages=("${web[@]}") ;;
-    *) echo "usage: $0 [run|test|screenshot|benchmark|web]" >&2; exit 2 ;;
+    browsers) packages=("${browsers[@]}") ;;
+    *) echo "usage: $0 [run|test|screenshot|benchmark|web|browsers]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
@@ -42,7 +48,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 case ${1:-test} in
-    test | web)
+    test | web | browsers)
         # Some Debian-based machines ship npm apart from nodejs.
         if ! command -v npm >/dev/null; then
             apt-get update

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: host tests on the simulated PC,
 # the real CLOCK.EXE on an emulated CPU, end to end in DOSBox and DOSBox-X,
-# the browser page in headless Chromium, and a short round of fuzzing of the
-# command-line reading. Prints a line each once configuring, building and
+# the browser page in Chromium, Firefox and WebKit, and a short round of
+# fuzzing of the command-line reading. Prints a line each once configuring, building and
 # fuzzing are done, then ctest's two summary lines;
 # the full output goes to a log in the build folder, shown when a step fails.
 set -euo pipefail

@@ -1,29 +1,21 @@
-// Opens the CLOCK page in headless Chromium, types at its DOS prompt with
+// Opens the CLOCK page in a browser engine, types at its DOS prompt with
 // real key events and fetches what SNAP.COM wrote there. Judges nothing:
-// it leaves the files it read, the request log and a picture of the page
-// in a folder for test_page.py.
+// it leaves the files it read, the engine's request log, the page's errors
+// and a picture of the page in a folder for test_page.py.
 //
-//   node drive_page.js URL SNAP.COM OUT_DIR CHROMIUM
+//   node drive_page.js ENGINE URL SNAP.COM OUT_DIR EXECUTABLE [PROXY]
 
 "use strict";
 
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { chromium } = require("playwright-core");
+const { launch } = require("./engines/index.js");
+const { waitForPrompt } = require("./page_ready.js");
 
-const [url, snapCom, outDir, executablePath] = process.argv.slice(2);
-
-// Without these Chromium reaches other hosts on its own, and the request
-// check would be judging the browser instead of the page.
-const CHROMIUM_ARGS = [
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-first-run", "--disable-quic",
-];
+const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
 const BOOT_TIMEOUT_MS = 90000;
 const FILE_TIMEOUT_MS = 30000;
-const TYPE_DELAY_MS = 40;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -34,17 +26,17 @@ function note(line) {
 // fsReadFile of a file that is not there never answers: the drive's tree
 // tells when it is. SNAP.COM creates its file before filling it, so the
 // size must also have stopped changing.
-async function readWhenWritten(page, name) {
+async function readWhenWritten(session, name) {
     const deadline = Date.now() + FILE_TIMEOUT_MS;
     let lastSize = 0;
     while (Date.now() < deadline) {
-        const size = await page.evaluate(async (file) => {
+        const size = await session.evaluate(async (file) => {
             const ci = await window.clockPage.ready;
             const node = ((await ci.fsTree()).nodes ?? []).find((n) => n.name === file);
             return node?.size ?? 0;
         }, name);
         if (size > 0 && size === lastSize) {
-            const bytes = await page.evaluate(async (file) => {
+            const bytes = await session.evaluate(async (file) => {
                 const ci = await window.clockPage.ready;
                 return Array.from(await ci.fsReadFile(file));
             }, name);
@@ -56,104 +48,80 @@ async function readWhenWritten(page, name) {
     throw new Error(name + " was not written on C: within " + FILE_TIMEOUT_MS / 1000 + " s");
 }
 
-async function typeLine(page, text) {
-    await page.keyboard.type(text, { delay: TYPE_DELAY_MS });
-    await page.keyboard.press("Enter");
+async function typeLine(session, text) {
+    await session.type(text);
+    await session.press("Enter");
 }
 
-async function drive(page, crashed) {
-    await page.goto(url);
+async function drive(session) {
+    await session.open(url);
     // An error thrown in the page while DOS boots means it will not get
     // there: no need to sit out the timeout.
-    await Promise.race([crashed, page.evaluate(async (ms) => {
-        const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("not ready")), ms));
-        const ci = await Promise.race([window.clockPage.ready, timeout]);
-        if (typeof ci.fsWriteFile !== "function" || typeof ci.sendKeyEvent !== "function") {
-            throw new Error("clockPage.ready did not give a CommandInterface");
-        }
-    }, BOOT_TIMEOUT_MS)]);
-    note("DOS is running");
+    const boot = await Promise.race([session.crashed, session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)]);
+    if (!boot.reached) {
+        throw new Error("DOS did not reach its prompt: " + boot.error);
+    }
+    note("DOS is running after " + boot.ms + " ms (boots: " + boot.boots + ")");
 
     // The clock's first drawing comes a second after its start.
     await sleep(2000);
-    await page.screenshot({ path: path.join(outDir, "page.png"), fullPage: true });
+    await session.screenshot(path.join(outDir, "page.png"));
 
     const snap = Array.from(fs.readFileSync(snapCom));
-    await page.evaluate(async (bytes) => {
+    await session.evaluate(async (bytes) => {
         const ci = await window.clockPage.ready;
         await ci.fsWriteFile("SNAP.COM", new Uint8Array(bytes));
     }, snap);
 
     // No click first: the keys go wherever the page put the focus.
-    await typeLine(page, "RESCAN");
-    await typeLine(page, "SNAP 18 S1.BIN");
-    fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(page, "S1.BIN"));
+    await typeLine(session, "RESCAN");
+    await typeLine(session, "SNAP 18 S1.BIN");
+    fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
     note("start screen read");
 
     // "$" the way a visitor types it, Shift held over 4; the file is found
     // under this name only if "$" and "-" reached DOS as themselves.
-    await typeLine(page, "CLS");
-    await page.keyboard.type("SNAP 91 ", { delay: TYPE_DELAY_MS });
-    await page.keyboard.press("Shift+Digit4");
-    await typeLine(page, "-2.BIN");
-    fs.writeFileSync(path.join(outDir, "S2.BIN"), await readWhenWritten(page, "$-2.BIN"));
+    await typeLine(session, "CLS");
+    await session.type("SNAP 91 ");
+    await session.press("Shift+Digit4");
+    await typeLine(session, "-2.BIN");
+    fs.writeFileSync(path.join(outDir, "S2.BIN"), await readWhenWritten(session, "$-2.BIN"));
     note("clock read again");
 
-    await typeLine(page, "CLOCK 80 1 1");
-    await typeLine(page, "SNAP 1 S3.BIN");
-    fs.writeFileSync(path.join(outDir, "S3.BIN"), await readWhenWritten(page, "S3.BIN"));
+    await typeLine(session, "CLOCK 80 1 1");
+    await typeLine(session, "SNAP 1 S3.BIN");
+    fs.writeFileSync(path.join(outDir, "S3.BIN"), await readWhenWritten(session, "S3.BIN"));
     note("rejection read");
 }
 
 async function main() {
     fs.mkdirSync(outDir, { recursive: true });
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-chromium-"));
-    const requests = [];
-    const problems = [];
-    let context = null;
-    let page = null;
+    const session = await launch(engine, { executable, proxy });
     try {
-        context = await chromium.launchPersistentContext(profile, {
-            executablePath, headless: true, args: CHROMIUM_ARGS, viewport: { width: 1280, height: 900 },
-        });
-        context.on("request", (request) => requests.push(request.url()));
-        page = context.pages()[0] ?? await context.newPage();
-        let crash = null;
-        const crashed = new Promise((_, reject) => {
-            crash = reject;
-        });
-        crashed.catch(() => {});
-        page.on("pageerror", (error) => {
-            problems.push("page error: " + error.message);
-            crash(new Error("page error before DOS was ready: " + error.message));
-        });
-        page.on("console", (message) => {
-            if (message.type() === "error") {
-                problems.push("console: " + message.text());
-            }
-        });
-        await drive(page, crashed);
+        await drive(session);
     } catch (error) {
         // Where it stopped, for whoever reads the failure.
-        if (page !== null) {
-            note("page status: " + await page.textContent("#status").catch((e) => "(unread: " + e.message + ")"));
-            const picture = path.join(outDir, "page.png");
-            if (!fs.existsSync(picture)) {
-                await page.screenshot({ path: picture, fullPage: true }).catch(() => {});
-            }
+        const status = await session.evaluate(() => document.getElementById("status")?.textContent ?? "(none)")
+            .catch((e) => "(unread: " + e.message + ")");
+        note("page status: " + status);
+        const picture = path.join(outDir, "page.png");
+        if (!fs.existsSync(picture)) {
+            await session.screenshot(picture).catch(() => {});
         }
         throw error;
     } finally {
-        fs.writeFileSync(path.join(outDir, "requests.txt"), requests.join("\n") + "\n");
-        fs.writeFileSync(path.join(outDir, "problems.txt"), problems.join("\n") + "\n");
-        if (context !== null) {
-            await context.close();
+        const requests = session.requests();
+        if (requests !== null) {
+            fs.writeFileSync(path.join(outDir, "requests.txt"), requests.join("\n") + "\n");
         }
-        fs.rmSync(profile, { recursive: true, force: true });
+        const problems = await session.problems();
+        fs.writeFileSync(path.join(outDir, "problems.txt"), problems.join("\n") + "\n");
+        await session.close();
     }
 }
 
 main().catch((error) => {
-    process.stderr.write("drive_page.js: " + (error.stack || error) + "\n");
-    process.exit(1);
+    const engineError = error instanceof require("./engines/index.js").EngineError;
+    process.stderr.write("drive_page.js: " + (engineError ? error.message : error.stack || error) + "\n");
+    process.exit(engineError ? 3 : 1);
 });

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""The browser page end to end: serves the built site on 127.0.0.1, has
-drive_page.js open it in headless Chromium and type at its DOS prompt, and
-judges the screens SNAP.COM wrote there and every request the page made.
+"""The browser page end to end in one browser engine: serves the built site
+on 127.0.0.1, has drive_page.js open it in that engine and type at its DOS
+prompt, and judges the screens SNAP.COM wrote there, every request the
+engine made and the page's errors.
 
-    test_page.py --site build/web --snap SNAP.COM --out DIR [--chromium PATH] [--node PATH]
+    test_page.py --engine chromium|firefox|webkit --site build/web --snap SNAP.COM --out DIR
+                 [--executable PATH] [--node PATH]
 """
 
 import argparse
 import os
 import subprocess
 import sys
-import threading
 import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
@@ -18,10 +19,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import dosbox_run as dosbox  # noqa: E402
+import page_site  # noqa: E402
 import test_clock  # noqa: E402
-import web_server  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
+# drive_page.js's exit status when the browser is missing or did not start.
+ENGINE_DID_NOT_START = 3
 DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
@@ -99,29 +102,38 @@ def judge_rejection(checks, snap):
         checks.shown.append(snap)
 
 
-def judge_requests(checks, out, base):
-    with open(os.path.join(out, "requests.txt")) as f:
-        urls = [line for line in f.read().splitlines() if line]
+def judge_requests(checks, urls, fetched, base, wasm):
+    """urls: all the engine reported and the server saw; fetched: what the
+    server saw alone, the proxy included."""
     for url in urls:
+        if url.startswith("data:"):
+            continue  # the data are in the URL: nothing is fetched
         # A blob: URL is named after the origin that made it.
         inner = url[len("blob:"):] if url.startswith("blob:") else url
         checks.expect(urllib.parse.urlsplit(inner).hostname == "127.0.0.1",
                       "a request left 127.0.0.1: %s" % url)
     # An empty or partial log would pass the check above: the page itself
-    # and the worker's WebAssembly must be in it.
-    # Chromium has JavaScript Promise Integration, so the page takes
-    # DOSBox-X's build for it.
-    for needed in (base, base + "emulators/wdosbox-x-jspi.wasm"):
-        checks.expect(needed in urls, "%s is not in the request log" % needed)
+    # and the worker's WebAssembly, the build this engine should take, must
+    # have been fetched.
+    for needed in (base, base + wasm):
+        checks.expect(needed in fetched, "%s was not fetched from the server" % needed)
     return len(urls)
 
 
-def run_driver(args, base):
+def read_lines(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [line for line in f.read().splitlines() if line]
+
+
+def run_driver(args, base, proxy, env):
     driver = os.path.join(HERE, "drive_page.js")
     try:
-        done = subprocess.run([args.node, driver, base, args.snap, args.out, args.chromium],
+        done = subprocess.run([args.node, driver, args.engine, base, args.snap, args.out, args.executable]
+                              + ([proxy] if proxy else []),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=DRIVER_TIMEOUT_S)
+                              env=env, timeout=DRIVER_TIMEOUT_S)
         return done.returncode, done.stdout.decode("utf-8", "replace")
     except subprocess.TimeoutExpired as e:
         return None, (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" % DRIVER_TIMEOUT_S
@@ -132,33 +144,42 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--snap", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--chromium", default=os.environ.get("CHROMIUM", "chromium"))
+    parser.add_argument("--engine", required=True, choices=sorted(page_site.ENGINES))
+    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
     parser.add_argument("--node", default="node")
     args = parser.parse_args()
+    program, wasm = page_site.ENGINES[args.engine]
+    args.executable = args.executable or program
+    test_name = "browser.%s.page" % args.engine
     if not os.path.exists(os.path.join(args.site, "index.html")):
-        print("FAILED: no %s/index.html: the page was not built" % args.site)
+        print("%s: FAILED: no %s/index.html: the page was not built" % (test_name, args.site))
         return 1
     os.makedirs(args.out, exist_ok=True)
     for name in os.listdir(args.out):
         os.remove(os.path.join(args.out, name))
 
-    with web_server.serve(args.site, 0, quiet=True) as server:
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = web_server.address(server)
-        status, output = run_driver(args, base)
-        server.shutdown()
+    try:
+        with page_site.served(args.site, args.engine) as (base, fetched, proxy, env):
+            status, output = run_driver(args, base, proxy, env)
+    except RuntimeError as e:
+        print("%s: FAILED: %s" % (test_name, str(e).splitlines()[0]))
+        return 1
+    if status == ENGINE_DID_NOT_START:
+        print("%s: FAILED: %s" % (test_name, output.strip().splitlines()[-1]))
+        return 1
+    with open(os.path.join(args.out, "served.txt"), "w") as f:
+        f.write("".join(url + "\n" for url in fetched))
 
     checks = Checks()
     checks.expect(status == 0, "the browser driver ended with %s" % status)
-    count = 0
-    if checks.expect(os.path.exists(os.path.join(args.out, "requests.txt")),
-                     "the browser driver wrote no request log"):
-        count = judge_requests(checks, args.out, base)
-    problems = os.path.join(args.out, "problems.txt")
-    if os.path.exists(problems):
-        with open(problems) as f:
-            for line in f.read().splitlines():
-                checks.expect(not line, "the page reported %s" % line)
+    reported = read_lines(os.path.join(args.out, "requests.txt"))
+    # WebKit's WebDriver reports no requests: the server's record is all.
+    checks.expect(reported is not None or args.engine == "webkit", "the browser driver wrote no request log")
+    count = judge_requests(checks, (reported or []) + fetched, fetched, base, wasm)
+    problems = read_lines(os.path.join(args.out, "problems.txt"))
+    if checks.expect(problems is not None, "the browser driver wrote no list of the page's errors"):
+        for line in problems:
+            checks.expect(False, "the page reported %s" % line)
 
     start, later, rejected = (load(checks, args.out, name) for name in ("S1.BIN", "S2.BIN", "S3.BIN"))
     first = second = None
@@ -182,11 +203,11 @@ def main():
     checks.expect(magic == b"\x89PNG\r\n\x1a\n", "no PNG of the page in %s" % png)
 
     print(output.rstrip())
-    print("browser.page: %d requests, all to 127.0.0.1 checked; picture in %s" % (count, png))
+    print("%s: %d requests, all to 127.0.0.1 checked; picture in %s" % (test_name, count, png))
     if not checks.failures:
-        print("browser.page: passed")
+        print("%s: passed" % test_name)
         return 0
-    print("browser.page: FAILED")
+    print("%s: FAILED" % test_name)
     for failure in checks.failures:
         print("  - " + failure)
     for snap in checks.shown:

@@ -398,17 +398,18 @@ def display_answers(display, timeout):
         return False
 
 
-def start_xvfb(scratch):
+def start_xvfb(scratch, screen="640x400x24"):
     """Starts Xvfb on a free display and waits until a client can open it;
-    gives its process and the display. An 80 x 25 text screen is 640 x 400
-    pixels in DOSBox's window, and with no window manager the window sits at
-    the top left: the root window is the picture. -noreset: otherwise the
+    gives its process and the display. The screen is DOSBox's by default:
+    an 80 x 25 text screen is 640 x 400 pixels in DOSBox's window, and with
+    no window manager the window sits at the top left: the root window is
+    the picture. -noreset: otherwise the
     server resets when the probe's connection closes, and a client that
     connects during the reset (DOSBox, at once) is refused."""
     display_file = os.path.join(scratch, "display")
     log_file = os.path.join(scratch, "xvfb.log")
     with open(display_file, "w") as out, open(log_file, "w") as log:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", "640x400x24", "-noreset",
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", screen, "-noreset",
                                  "-nolisten", "tcp"], pass_fds=[out.fileno()],
                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 10

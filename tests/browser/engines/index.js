@@ -1,0 +1,84 @@
+// The one interface the page's drivers use, whatever the browser engine.
+//
+//   const session = await launch(engine, { executable, proxy, viewport, initScript, touch })
+//
+// launches a fresh browser with a fresh profile; every option but
+// executable may be left out. proxy is an http://host:port that every
+// request of the engine goes through (the test's server, which records them
+// all); initScript is source text run in the page before its own scripts;
+// touch emulates a phone's touch screen. An engine that cannot do what an
+// option asks throws, naming it. The session has:
+//
+//   open(url)              navigates and waits for the load event
+//   evaluate(fn, arg)      runs fn(arg) in the page and awaits its promise;
+//                          fn must stand alone (it is sent as source text)
+//                          and its result must survive JSON
+//   type(text)             a key press and release per character, 40 ms apart
+//   press(key)             one key, as a code name with modifiers in front:
+//                          "Enter", "Shift+Digit4"
+//   screenshot(file)       a PNG of the page
+//   requests()             every URL the engine reported, or null where it
+//                          reports none (the proxy's record is the judge then)
+//   problems()             (a promise of) page errors and console errors,
+//                          one line each
+//   crashed                a promise that rejects at the first page error,
+//                          for engines that report them as they come;
+//                          pending forever elsewhere
+//   devtools()             a DevTools (CDP) session, Chromium only
+//   close()
+//
+// A browser that is missing or does not start makes launch throw an error of
+// one line saying so.
+
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+
+const ENGINES = ["chromium", "firefox", "webkit"];
+
+// A bare name is looked up on PATH, as a shell would.
+function findExecutable(name) {
+    const candidates = name.includes("/")
+        ? [name]
+        : (process.env.PATH ?? "").split(":").filter(Boolean).map((dir) => path.join(dir, name));
+    for (const file of candidates) {
+        try {
+            fs.accessSync(file, fs.constants.X_OK);
+            if (fs.statSync(file).isFile()) {
+                return file;
+            }
+        } catch {
+            // not this one
+        }
+    }
+    return null;
+}
+
+class EngineError extends Error {}
+
+async function launch(engine, options) {
+    if (!ENGINES.includes(engine)) {
+        throw new EngineError("no browser engine named " + engine + " (one of " + ENGINES.join(", ") + ")");
+    }
+    const executable = findExecutable(options.executable);
+    if (executable === null) {
+        throw new EngineError(engine + ": " + options.executable
+                              + " is not installed (tools/install-deps.sh test installs it)");
+    }
+    try {
+        return await require("./" + engine + ".js").launch({ ...options, executable });
+    } catch (error) {
+        if (error instanceof EngineError) {
+            throw error;
+        }
+        const first = String(error.message ?? error).split("\n")[0];
+        throw new EngineError(engine + ": " + executable + " did not start: " + first);
+    }
+}
+
+function unsupported(engine, what) {
+    return new EngineError(engine + " cannot " + what);
+}
+
+module.exports = { ENGINES, EngineError, launch, unsupported };

@@ -1,0 +1,43 @@
+// Runs in the page: waits until window.clockPage.ready, read afresh (a
+// recovery or Restart replaces it), resolves, or the page gives up, or
+// limitMs have passed since the navigation (performance.now() counts from
+// it). Gives { reached, ms, boots, state, error }.
+
+"use strict";
+
+function waitForPrompt(limitMs) {
+    return new Promise((resolve) => {
+        const outcome = (reached, error) => {
+            const page = window.clockPage ?? {};
+            resolve({ reached, ms: Math.round(performance.now()), boots: page.boots ?? 1,
+                      state: page.state ?? null, error: error ?? null });
+        };
+        let watched = null;
+        const look = () => {
+            const ready = window.clockPage?.ready;
+            if (ready && ready !== watched) {
+                watched = ready;
+                ready.then((ci) => {
+                    if (typeof ci?.fsWriteFile !== "function" || typeof ci?.sendKeyEvent !== "function") {
+                        outcome(false, "clockPage.ready did not give a CommandInterface");
+                    } else {
+                        outcome(true);
+                    }
+                }, (error) => {
+                    // Only the page giving up rejects the current promise.
+                    if (window.clockPage?.ready === ready) {
+                        outcome(false, "the page gave up: " + String(error?.message ?? error));
+                    }
+                });
+            }
+            if (performance.now() > limitMs) {
+                outcome(false, "no prompt within " + limitMs / 1000 + " s of the navigation");
+            } else {
+                setTimeout(look, 50);
+            }
+        };
+        look();
+    });
+}
+
+module.exports = { waitForPrompt };
