@@ -28,6 +28,7 @@ async function launch(options) {
             // Chromium leaves 127.0.0.1 out of any proxy unless told otherwise.
             proxy: options.proxy ? { server: options.proxy, bypass: "<-loopback>" } : undefined,
             ...(options.touch ? { hasTouch: true, isMobile: true } : {}),
+            ...(options.scale ? { deviceScaleFactor: options.scale } : {}),
         });
     } catch (error) {
         fs.rmSync(profile, { recursive: true, force: true });
@@ -53,6 +54,10 @@ async function launch(options) {
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         type: (text) => page.keyboard.type(text, { delay: TYPE_DELAY_MS }),
         press: (key) => page.keyboard.press(key),
+        click: (selector) => page.click(selector),
+        tap: (selector) => page.tap(selector),
+        fill: (selector, text) => page.fill(selector, text),
+        resize: (viewport) => page.setViewportSize(viewport),
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
         requests: () => log.urls.slice(),
         problems: async () => log.lines.slice(),

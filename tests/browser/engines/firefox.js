@@ -29,8 +29,8 @@ function proxyPrefs(proxy) {
 }
 
 async function launch(options) {
-    if (options.touch) {
-        throw unsupported("firefox", "emulate a touch screen here");
+    if (options.touch || options.scale) {
+        throw unsupported("firefox", "emulate a phone's touch screen or pixels here");
     }
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-firefox-"));
     const log = new SessionLog();
@@ -74,6 +74,16 @@ async function launch(options) {
             for (const modifier of parts.reverse()) {
                 await page.keyboard.up(modifier);
             }
+        },
+        click: (selector) => page.click(selector),
+        tap: async () => {
+            throw unsupported("firefox", "tap without a touch screen");
+        },
+        fill: async () => {
+            throw unsupported("firefox", "fill a field as an input method here");
+        },
+        resize: async () => {
+            throw unsupported("firefox", "resize the window here");
         },
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
         requests: () => log.urls.slice(),
