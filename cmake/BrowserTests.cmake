@@ -34,3 +34,34 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         TIMEOUT 300
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
 endforeach()
+
+# How the page takes keys (tests/browser/test_keys.py says what each
+# scenario shows), in every engine; each about 15 s. The phone is
+# Chromium's alone: only it emulates one. MORE is not tried in WebKit: the
+# DOSBox-X build it runs (it has no JavaScript Promise Integration) stops
+# with "unreachable" as soon as MORE waits for a key, in Chromium too.
+foreach(engine chromium firefox webkit)
+    set(scenarios altgr shortcuts)
+    if(engine STREQUAL "chromium")
+        list(APPEND scenarios more phone)
+    elseif(engine STREQUAL "firefox")
+        list(APPEND scenarios more)
+    endif()
+    # Without one found, the test names Debian's program, which its driver
+    # then says is not installed.
+    set(executable)
+    if(BROWSER_${engine})
+        set(executable --executable ${BROWSER_${engine}})
+    endif()
+    foreach(scenario ${scenarios})
+        add_test(NAME browser.${engine}.${scenario}
+            COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_keys.py ${scenario}
+                    --engine ${engine} --site ${WEB_SITE_DIR} --snap ${SNAP_COM}
+                    --out ${CMAKE_BINARY_DIR}/browser/${engine}-${scenario}
+                    ${executable} --node ${NODE_EXECUTABLE})
+        set_tests_properties(browser.${engine}.${scenario} PROPERTIES
+            LABELS browser
+            TIMEOUT 300
+            REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+    endforeach()
+endforeach()

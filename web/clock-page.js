@@ -131,7 +131,7 @@ async function showManual(id, encoding) {
     }
 }
 
-screen.focus();
+focus.take();
 
 const ready = boot();
 ready.catch((error) => {

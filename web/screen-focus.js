@@ -15,16 +15,22 @@ export class ScreenFocus {
             });
             target.addEventListener("click", () => this.take());
         }
+        // Not left to the button's click: a browser window without the
+        // system's focus moves the page's focus but fires no events for it.
+        overlay.addEventListener("keydown", (event) => {
+            if (event.key === "Enter" || event.key === " ") {
+                event.preventDefault();
+                this.take();
+            }
+        });
         document.addEventListener("focusin", () => this.show());
         document.addEventListener("focusout", () => setTimeout(() => this.show()));
-        window.addEventListener("blur", () => this.show());
-        window.addEventListener("focus", () => this.show());
         this.show();
     }
 
     typing() {
         const active = document.activeElement;
-        return document.hasFocus() && (active === this.screen || active === this.field);
+        return active === this.screen || active === this.field;
     }
 
     show() {

@@ -1,4 +1,4 @@
-// Opens the CLOCK page in headless Chromium and types into it the way one
+// Opens the CLOCK page in a browser engine and types into it the way one
 // scenario says: a phone's taps and text field (phone), the command
 // buttons over a waiting MORE (more), AltGr characters as Windows and Linux
 // send them (altgr), the browser's shortcuts and the key that leaves the
@@ -6,26 +6,21 @@
 // fetched and what it observed in results.json, in a folder for
 // test_keys.py.
 //
-//   node drive_keys.js SCENARIO URL SNAP.COM CASES.json OUT_DIR CHROMIUM
+//   node drive_keys.js SCENARIO ENGINE URL SNAP.COM CASES.json OUT_DIR EXECUTABLE [PROXY]
 
 "use strict";
 
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { chromium } = require("playwright-core");
+const { EngineError, launch } = require("./engines/index.js");
+const { waitForPrompt } = require("./page_ready.js");
 
-const [scenario, url, snapCom, casesFile, outDir, executablePath] = process.argv.slice(2);
+const [scenario, engine, url, snapCom, casesFile, outDir, executable, proxy] = process.argv.slice(2);
 const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
 
-const CHROMIUM_ARGS = [
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-first-run", "--disable-quic",
-];
 const BOOT_TIMEOUT_MS = 90000;
 const FILE_TIMEOUT_MS = 30000;
 const BUTTONS_TIMEOUT_MS = 20000;
-const TYPE_DELAY_MS = 40;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const results = {};
@@ -35,11 +30,11 @@ function note(line) {
 }
 
 async function booted(page) {
-    await page.goto(url);
-    await page.evaluate(async (ms) => {
-        const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("not ready")), ms));
-        await Promise.race([window.clockPage.ready, timeout]);
-    }, BOOT_TIMEOUT_MS);
+    await page.open(url);
+    const boot = await Promise.race([page.crashed, page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)]);
+    if (!boot.reached) {
+        throw new Error("DOS did not reach its prompt: " + boot.error);
+    }
     await page.evaluate(async (bytes) => {
         const ci = await window.clockPage.ready;
         await ci.fsWriteFile("SNAP.COM", new Uint8Array(bytes));
@@ -74,8 +69,19 @@ async function fetchScreen(page, name) {
 }
 
 async function typeLine(page, text) {
-    await page.keyboard.type(text, { delay: TYPE_DELAY_MS });
-    await page.keyboard.press("Enter");
+    await page.type(text);
+    await page.press("Enter");
+}
+
+// Until the command buttons have typed all they were given.
+async function buttonsDone(page) {
+    const deadline = Date.now() + BUTTONS_TIMEOUT_MS;
+    while (await page.evaluate(() => document.querySelector(".commands").getAttribute("aria-busy")) !== "false") {
+        if (Date.now() > deadline) {
+            throw new Error("the command buttons were still busy after " + BUTTONS_TIMEOUT_MS / 1000 + " s");
+        }
+        await sleep(200);
+    }
 }
 
 // Dispatches KeyboardEvents to the screen, as a browser would for a real
@@ -84,6 +90,8 @@ async function typeLine(page, text) {
 async function dispatch(page, events, spy) {
     return page.evaluate(async ({ events, spy }) => {
         const ci = await window.clockPage.ready;
+        // What was typed before is sent by now.
+        await new Promise((resolve) => setTimeout(resolve, 400));
         const sent = [];
         const send = ci.sendKeyEvent;
         if (spy) {
@@ -135,7 +143,7 @@ const scenarios = {
         results.screenKeyEvents = await page.evaluate(() => window.screenKeyEvents);
         await page.tap("#full-screen");
         await sleep(500);
-        await page.setViewportSize({ width: 844, height: 390 });
+        await page.resize({ width: 844, height: 390 });
         await sleep(500);
         results.full = await page.evaluate(() => {
             const box = (id) => document.getElementById(id).getBoundingClientRect();
@@ -150,20 +158,21 @@ const scenarios = {
     async more(page) {
         await page.click("button[data-command='TYPE CLOCKRU.TXT | MORE']");
         await page.click("button[data-command='CLOCK 1 25 1']");
-        await page.waitForSelector(".commands[aria-busy='false']", { timeout: BUTTONS_TIMEOUT_MS });
+        await buttonsDone(page);
         await typeLine(page, "SNAP 1 " + cases.screen);
         await fetchScreen(page, cases.screen);
     },
 
     // Each case on a line of its own: its words typed, its key events
-    // dispatched, then Enter.
+    // dispatched, then Ctrl+C, which leaves the line on the screen unrun
+    // ("|" would make it a pipe).
     async altgr(page) {
         await typeLine(page, "CLS");
         results.cases = {};
         for (const item of cases.cases) {
-            await page.keyboard.type("REM " + item.name + " ", { delay: TYPE_DELAY_MS });
+            await page.type("REM " + item.name + " ");
             results.cases[item.name] = await dispatch(page, item.events, true);
-            await page.keyboard.press("Enter");
+            await page.press("Control+c");
         }
         await typeLine(page, "SNAP 1 " + cases.screen);
         await fetchScreen(page, cases.screen);
@@ -175,50 +184,50 @@ const scenarios = {
             results.cases[item.name] = await dispatch(page, item.events, true);
         }
         // Real key presses: Tab stays on the screen, Ctrl+] leaves it.
-        const where = () => page.evaluate(() => ({
-            focus: document.activeElement.id, overlay: !document.getElementById("screen-focus").hidden,
-        }));
-        await page.focus("#screen");
-        await page.keyboard.press("Tab");
+        // Some engines hand a key on to the page after the action has ended.
+        const where = async () => {
+            await sleep(300);
+            return page.evaluate(() => ({
+                focus: document.activeElement.id, overlay: !document.getElementById("screen-focus").hidden,
+            }));
+        };
+        await page.evaluate(() => document.getElementById("screen").focus());
+        await page.press("Tab");
         results.afterTab = await where();
-        await page.keyboard.press("Control+BracketRight");
+        await page.press("Control+]");
         results.afterLeave = await where();
-        await page.keyboard.press("Enter");
+        await page.press("Enter");
         results.afterEnter = await where();
-        await page.keyboard.press("Control+BracketRight");
-        // An overlay that never shows is the judge's to tell, not a timeout.
-        await page.click("#screen-focus", { timeout: 3000 }).catch(() => {});
+        await page.press("Control+]");
+        // An overlay that never shows is the judge's to tell.
+        if ((await where()).overlay) {
+            await page.click("#screen-focus");
+        }
         results.afterClick = await where();
     },
 };
 
 async function main() {
     fs.mkdirSync(outDir, { recursive: true });
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-keys-chromium-"));
-    // Chromium's phone emulation (playwright's isMobile, hasTouch): a
-    // facility of Chromium, which the other engines lack.
+    // A phone of 390 x 844 CSS pixels at 3 device pixels each, with touch:
+    // playwright's emulation, which only Chromium has.
     const device = scenario === "phone"
-        ? { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }
+        ? { viewport: { width: 390, height: 844 }, scale: 3, touch: true }
         : { viewport: { width: 1366, height: 768 } };
-    let context = null;
+    const page = await launch(engine, { executable, proxy, ...device });
     try {
-        context = await chromium.launchPersistentContext(profile, {
-            executablePath, headless: true, args: CHROMIUM_ARGS, ...device,
-        });
-        const page = context.pages()[0] ?? await context.newPage();
-        page.on("pageerror", (error) => note("page error: " + error.message));
         await booted(page);
         await scenarios[scenario](page);
     } finally {
         fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");
-        if (context !== null) {
-            await context.close();
-        }
-        fs.rmSync(profile, { recursive: true, force: true });
+        const problems = await page.problems();
+        fs.writeFileSync(path.join(outDir, "problems.txt"), problems.join("\n") + "\n");
+        await page.close();
     }
 }
 
 main().catch((error) => {
-    process.stderr.write("drive_keys.js: " + (error.stack || error) + "\n");
-    process.exit(1);
+    const engineError = error instanceof EngineError;
+    process.stderr.write("drive_keys.js: " + (engineError ? error.message : error.stack || error) + "\n");
+    process.exit(engineError ? 3 : 1);
 });

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""How the page takes keys, end to end: serves the built site on 127.0.0.1,
-has drive_keys.js type into it as one scenario says, and judges the screens
-SNAP.COM wrote and what the driver observed.
+"""How the page takes keys, end to end in one browser engine: serves the
+built site on 127.0.0.1, has drive_keys.js type into it as one scenario
+says, and judges the screens SNAP.COM wrote, what the driver observed and
+the page's errors.
 
-    test_keys.py SCENARIO --site build/web --snap SNAP.COM --out DIR [--chromium PATH] [--node PATH]
+    test_keys.py SCENARIO --engine chromium|firefox|webkit --site build/web --snap SNAP.COM --out DIR
+                 [--executable PATH] [--node PATH]
 
-phone: a phone (Chromium's emulation) types CLOCK 80 1 1 with taps and the
+phone (Chromium only): a phone (Chromium's emulation) types CLOCK 80 1 1 with taps and the
   text field alone and sees the rejection; the screen fits its width, and
   in full screen, landscape, the screen and the keys fit the window.
 more: the MORE button, then CLOCK 1 25 1: MORE is ended, the command typed
@@ -22,16 +24,15 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import dosbox_run as dosbox  # noqa: E402
+import page_site  # noqa: E402
 import test_clock  # noqa: E402
-import web_server  # noqa: E402
-from test_page import Checks, screen_lines  # noqa: E402
+from test_page import ENGINE_DID_NOT_START, Checks, read_lines, screen_lines  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
 
@@ -78,14 +79,16 @@ def chord(code, key, **modifiers):
     return down + key_events(code, key, ctrlKey=True, **modifiers) + up
 
 
-# name: the events, the line DOS shows for "REM name " and them, and the
-# key that must reach DOS inside a Ctrl (and Alt) chord, if any.
+# name: the events, the line DOS shows for "REM name ", them and the
+# Ctrl+C that ends the line, and the key that must reach DOS inside a Ctrl
+# (and Alt) chord, if any.
 ALTGR_CASES = [
-    ("W", altgr_windows(), "C:\\>REM W " + ALTGR_CHARS, None),
-    ("L", altgr_linux(), "C:\\>REM L " + ALTGR_CHARS, None),
+    ("W", altgr_windows(), "C:\\>REM W " + ALTGR_CHARS + "^C", None),
+    ("L", altgr_linux(), "C:\\>REM L " + ALTGR_CHARS + "^C", None),
+    # The case's own Ctrl+C ends the line; the driver's then meets a prompt.
     ("C", chord("KeyC", "c"), "C:\\>REM C ^C", (KEY_C, {CTRL})),
     # Ctrl+Alt+D on a US layout: the key is the letter, so no AltGr.
-    ("A", chord("KeyD", "d", altKey=True), "C:\\>REM A", (KEY_D, {CTRL, ALT})),
+    ("A", chord("KeyD", "d", altKey=True), "C:\\>REM A ^C", (KEY_D, {CTRL, ALT})),
 ]
 
 # name, the events, whether the key is the browser's, and else the key
@@ -172,14 +175,14 @@ def judge_more(checks, out, results):
     rejection(checks, snap, "CLOCK 1 25 1", 2)
 
 
-def held_at_press(sent, key):
-    """The keys held down in DOS when `key` was pressed, or None."""
-    held = set()
+def held_at_presses(sent, key):
+    """The keys held down in DOS at each press of `key`."""
+    held, seen = set(), []
     for code, pressed in sent:
         if code == key and pressed:
-            return set(held)
+            seen.append(set(held))
         (held.add if pressed else held.discard)(code)
-    return None
+    return seen
 
 
 def judge_altgr(checks, out, results):
@@ -190,8 +193,8 @@ def judge_altgr(checks, out, results):
         checks.expect(typed == [line], "case %s: DOS shows %r, expected %r" % (name, typed, line), snap)
         if chorded is not None:
             key, modifiers = chorded
-            held = held_at_press(results["cases"][name]["sent"], key)
-            checks.expect(held is not None and modifiers <= held,
+            held = held_at_presses(results["cases"][name]["sent"], key)
+            checks.expect(any(modifiers <= h for h in held),
                           "case %s: key %d reached DOS with %s held, expected a chord with %s"
                           % (name, key, held, sorted(modifiers)))
 
@@ -218,12 +221,13 @@ def judge_shortcuts(checks, out, results):
 JUDGES = {"phone": judge_phone, "more": judge_more, "altgr": judge_altgr, "shortcuts": judge_shortcuts}
 
 
-def run_driver(args, base, cases_file):
+def run_driver(args, base, proxy, env, cases_file):
     driver = os.path.join(HERE, "drive_keys.js")
-    command = [args.node, driver, args.scenario, base, args.snap, cases_file, args.out, args.chromium]
+    command = [args.node, driver, args.scenario, args.engine, base, args.snap, cases_file, args.out,
+               args.executable] + ([proxy] if proxy else [])
     try:
         done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=DRIVER_TIMEOUT_S)
+                              stderr=subprocess.STDOUT, env=env, timeout=DRIVER_TIMEOUT_S)
         return done.returncode, done.stdout.decode("utf-8", "replace")
     except subprocess.TimeoutExpired as e:
         return None, (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" % DRIVER_TIMEOUT_S
@@ -235,10 +239,12 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--snap", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--chromium", default=os.environ.get("CHROMIUM", "chromium"))
+    parser.add_argument("--engine", required=True, choices=sorted(page_site.ENGINES))
+    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
     parser.add_argument("--node", default="node")
     args = parser.parse_args()
-    name = "browser.chromium." + args.scenario
+    args.executable = args.executable or page_site.ENGINES[args.engine][0]
+    name = "browser.%s.%s" % (args.engine, args.scenario)
     if not os.path.exists(os.path.join(args.site, "index.html")):
         print("%s: FAILED: no %s/index.html: the page was not built" % (name, args.site))
         return 1
@@ -249,16 +255,24 @@ def main():
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         json.dump(cases_for(args.scenario), f)
     try:
-        with web_server.serve(args.site, 0, quiet=True) as server:
-            threading.Thread(target=server.serve_forever, daemon=True).start()
-            status, output = run_driver(args, web_server.address(server), f.name)
-            server.shutdown()
+        with page_site.served(args.site, args.engine) as (base, _, proxy, env):
+            status, output = run_driver(args, base, proxy, env, f.name)
+    except RuntimeError as e:
+        print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
+        return 1
     finally:
         os.remove(f.name)
+    if status == ENGINE_DID_NOT_START:
+        print("%s: FAILED: %s" % (name, output.strip().splitlines()[-1]))
+        return 1
 
     checks = Checks()
     print(output.rstrip())
     checks.expect(status == 0, "the browser driver ended with %s" % status)
+    problems = read_lines(os.path.join(args.out, "problems.txt"))
+    if checks.expect(problems is not None, "the browser driver wrote no list of the page's errors"):
+        for line in problems:
+            checks.expect(False, "the page reported %s" % line)
     results_file = os.path.join(args.out, "results.json")
     if checks.expect(os.path.exists(results_file), "the browser driver wrote no results"):
         with open(results_file) as r:
