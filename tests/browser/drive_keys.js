@@ -210,9 +210,12 @@ const scenarios = {
 async function main() {
     fs.mkdirSync(outDir, { recursive: true });
     // A phone of 390 x 844 CSS pixels at 3 device pixels each, with touch:
-    // playwright's emulation, which only Chromium has.
+    // playwright's emulation, which only Chromium has. Without the
+    // Fullscreen API for elements, as on an iPhone: full screen is then the
+    // page's own.
     const device = scenario === "phone"
-        ? { viewport: { width: 390, height: 844 }, scale: 3, touch: true }
+        ? { viewport: { width: 390, height: 844 }, scale: 3, touch: true,
+            initScript: "delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;" }
         : { viewport: { width: 1366, height: 768 } };
     const page = await launch(engine, { executable, proxy, ...device });
     try {
