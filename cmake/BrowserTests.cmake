@@ -36,14 +36,14 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
 endforeach()
 
 # How the page takes keys (tests/browser/test_keys.py says what each
-# scenario shows), in every engine; each about 15 s. The phone is
-# Chromium's alone: only it emulates one. MORE is not tried in WebKit: the
+# scenario shows), in every engine; each about 15 s. The phone and the
+# desktop's pixel scale are Chromium's alone: only it emulates them. MORE is not tried in WebKit: the
 # DOSBox-X build it runs (it has no JavaScript Promise Integration) stops
 # with "unreachable" as soon as MORE waits for a key, in Chromium too.
 foreach(engine chromium firefox webkit)
     set(scenarios altgr shortcuts)
     if(engine STREQUAL "chromium")
-        list(APPEND scenarios more phone)
+        list(APPEND scenarios more phone screen)
     elseif(engine STREQUAL "firefox")
         list(APPEND scenarios more)
     endif()

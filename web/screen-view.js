@@ -1,11 +1,8 @@
 // The screen's size on the page, and full screen. A DOS pixel is drawn as
-// a whole number of device pixels where that loses little room (crisp on
-// a desktop); otherwise the screen fills the width (a phone). Full screen
+// a whole number of device pixels wherever one at least fits (crisp on a
+// desktop); where it does not, the screen fills the width (a phone). Full screen
 // is the Fullscreen API on the screen's box where the browser has it for
 // elements, and else (iPhone Safari) the box laid over the whole window.
-
-// Giving up more room than this for whole device pixels is not worth it.
-const CRISP_MIN_SHARE = 0.8;
 
 function fullscreenElement() {
     return document.fullscreenElement ?? document.webkitFullscreenElement ?? null;
@@ -61,10 +58,9 @@ export class ScreenView {
             // Beside the page's text, no larger than the frame itself.
             scale = Math.min(this.box.parentElement.clientWidth / width, 1);
         }
-        const ratio = window.devicePixelRatio || 1;
-        const crisp = Math.floor(scale * ratio) / ratio;
-        if (crisp >= scale * CRISP_MIN_SHARE) {
-            scale = crisp;
+        if (scale >= 1) {
+            const ratio = window.devicePixelRatio || 1;
+            scale = Math.floor(scale * ratio) / ratio;
         }
         this.screen.style.width = width * scale + "px";
         this.screen.style.height = height * scale + "px";

@@ -178,6 +178,19 @@ const scenarios = {
         await fetchScreen(page, cases.screen);
     },
 
+    // The screen's width in device pixels, beside the text and in full
+    // screen.
+    async screen(page) {
+        const measure = () => page.evaluate(() => ({
+            width: document.getElementById("screen").getBoundingClientRect().width * devicePixelRatio,
+            window: [window.innerWidth * devicePixelRatio, window.innerHeight * devicePixelRatio],
+        }));
+        results.page = await measure();
+        await page.click("#full-screen");
+        await sleep(500);
+        results.full = await measure();
+    },
+
     async shortcuts(page) {
         results.cases = {};
         for (const item of cases.cases) {
@@ -216,7 +229,9 @@ async function main() {
     const device = scenario === "phone"
         ? { viewport: { width: 390, height: 844 }, scale: 3, touch: true,
             initScript: "delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;" }
-        : { viewport: { width: 1366, height: 768 } };
+        : scenario === "screen"
+            ? { viewport: { width: 1920, height: 1080 }, scale: 1.25 }
+            : { viewport: { width: 1366, height: 768 } };
     const page = await launch(engine, { executable, proxy, ...device });
     try {
         await booted(page);

@@ -14,6 +14,8 @@ more: the MORE button, then CLOCK 1 25 1: MORE is ended, the command typed
   whole and rejected for its row.
 altgr: characters made with AltGr, as Windows and Linux send them, reach
   DOS as themselves; Ctrl and Ctrl+Alt with a letter stay chords.
+screen (Chromium only): on a desktop, a DOS pixel is a whole number of
+  device pixels, beside the text and in full screen, which fills more.
 shortcuts: the browser's own keys stay the browser's and reach no DOS;
   others go to DOS; Tab stays on the screen, Ctrl+] leaves it.
 """
@@ -121,7 +123,7 @@ PHONE_LINES = [["RESCAN"], ["CLOKC", "CLOCK 80 1 1"], ["SNAP 1 P.BIN"]]
 def cases_for(scenario):
     if scenario == "phone":
         return {"lines": PHONE_LINES, "screen": "P.BIN"}
-    if scenario == "more":
+    if scenario in ("more", "screen"):
         return {"screen": "M.BIN"}
     if scenario == "altgr":
         return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
@@ -162,6 +164,20 @@ def judge_phone(checks, out, results):
                       and bar_bottom <= full["height"] and bottom - top >= 0.6 * full["height"],
                       "full screen in %dx%d: screen at %s and keys at %s do not fit it"
                       % (full["width"], full["height"], full["screen"], full["bar"]))
+
+
+def judge_screen(checks, out, results):
+    page, full = results.get("page"), results.get("full")
+    for where, seen in (("beside the text", page), ("in full screen", full)):
+        if checks.expect(seen is not None, "the screen was not measured %s" % where):
+            dos_pixels = round(seen["width"]) / 720
+            checks.expect(dos_pixels >= 1 and dos_pixels == int(dos_pixels),
+                          "%s the screen is %s device pixels wide: %s to a DOS pixel, not a whole number"
+                          % (where, seen["width"], dos_pixels))
+    if page is not None and full is not None:
+        checks.expect(page["width"] < full["width"] <= full["window"][0],
+                      "full screen shows the screen %s device pixels wide, in a %s window, %s before"
+                      % (full["width"], full["window"], page["width"]))
 
 
 def judge_more(checks, out, results):
@@ -218,7 +234,8 @@ def judge_shortcuts(checks, out, results):
                       % (step, seen, focus, "shown" if overlay else "hidden"))
 
 
-JUDGES = {"phone": judge_phone, "more": judge_more, "altgr": judge_altgr, "shortcuts": judge_shortcuts}
+JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "altgr": judge_altgr,
+          "shortcuts": judge_shortcuts}
 
 
 def run_driver(args, base, proxy, env, cases_file):
