@@ -13,13 +13,13 @@
 const fs = require("fs");
 const path = require("path");
 const { EngineError, launch } = require("./engines/index.js");
+const { readWhenWritten } = require("./dos_files.js");
 const { waitForPrompt } = require("./page_ready.js");
 
 const [scenario, engine, url, snapCom, casesFile, outDir, executable, proxy] = process.argv.slice(2);
 const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
 
 const BOOT_TIMEOUT_MS = 90000;
-const FILE_TIMEOUT_MS = 30000;
 const BUTTONS_TIMEOUT_MS = 20000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -42,30 +42,9 @@ async function booted(page) {
     note("DOS is running");
 }
 
-// fsReadFile of a file that is not there never answers: the drive's tree
-// tells when it is, and its size when SNAP.COM has done writing it.
 async function fetchScreen(page, name) {
-    const deadline = Date.now() + FILE_TIMEOUT_MS;
-    let lastSize = 0;
-    while (Date.now() < deadline) {
-        const size = await page.evaluate(async (file) => {
-            const ci = await window.clockPage.ready;
-            const node = ((await ci.fsTree()).nodes ?? []).find((n) => n.name === file);
-            return node?.size ?? 0;
-        }, name);
-        if (size > 0 && size === lastSize) {
-            const bytes = await page.evaluate(async (file) => {
-                const ci = await window.clockPage.ready;
-                return Array.from(await ci.fsReadFile(file));
-            }, name);
-            fs.writeFileSync(path.join(outDir, name), Buffer.from(bytes));
-            note(name + " fetched");
-            return;
-        }
-        lastSize = size;
-        await sleep(250);
-    }
-    throw new Error(name + " was not written on C: within " + FILE_TIMEOUT_MS / 1000 + " s");
+    fs.writeFileSync(path.join(outDir, name), await readWhenWritten(page, name));
+    note(name + " fetched");
 }
 
 async function typeLine(page, text) {
