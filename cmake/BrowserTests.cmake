@@ -72,6 +72,31 @@ set_tests_properties(browser.chromium.freeze PROPERTIES
     TIMEOUT 300
     REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
 
+# How the page takes keys (tests/browser/test_keys.py says what each
+# scenario shows), in every engine; each about 15 s. The phone and the
+# desktop's pixel scale are Chromium's alone: only it emulates them. MORE is not tried in WebKit: the
+# DOSBox-X build it runs (it has no JavaScript Promise Integration) stops
+# with "unreachable" as soon as MORE waits for a key, in Chromium too.
+foreach(engine chromium firefox webkit)
+    set(scenarios altgr shortcuts)
+    if(engine STREQUAL "chromium")
+        list(APPEND scenarios more phone screen)
+    elseif(engine STREQUAL "firefox")
+        list(APPEND scenarios more)
+    endif()
+    foreach(scenario ${scenarios})
+        add_test(NAME browser.${engine}.${scenario}
+            COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_keys.py ${scenario}
+                    --engine ${engine} --site ${WEB_SITE_DIR} --snap ${SNAP_COM}
+                    --out ${CMAKE_BINARY_DIR}/browser/${engine}-${scenario}
+                    --executable ${BROWSER_PROGRAM_${engine}} --node ${NODE_EXECUTABLE})
+        set_tests_properties(browser.${engine}.${scenario} PROPERTIES
+            LABELS browser
+            TIMEOUT 300
+            REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+    endforeach()
+endforeach()
+
 # A browser test keeps about two cores busy (the emulator's thread and the
 # browser's own): ctest is told, so that it starts no more at once than the
 # machine has cores for; emulators starved of time stop now and then.

@@ -46,7 +46,8 @@ function deferred() {
     return parts;
 }
 
-const RUNNING = "DOS is running. Click the screen and type; CLOCK.EXE is on drive C:.";
+const RUNNING = "DOS is running. Click the screen and type, or on a phone tap it;"
+    + " Ctrl+] leaves the screen. CLOCK.EXE is on drive C:.";
 
 export class BootSupervisor {
     // startFiles(fresh) gives the emulator's files; say(text) sets the

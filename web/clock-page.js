@@ -2,11 +2,30 @@
 // hands it the keys typed there. Every file comes from this site.
 
 import { BootSupervisor, onBoot, onState } from "./boot.js";
-import { charSteps, commandSteps, isShift, keyOfCode } from "./keys.js";
+import { CommandButtons } from "./command-buttons.js";
+import { DosPrompt } from "./dos-prompt.js";
+import { Keyboard } from "./keyboard.js";
+import { ScreenFocus } from "./screen-focus.js";
+import { ScreenView } from "./screen-view.js";
+import { TypeField } from "./type-field.js";
 import { bootAgainAfterSleep } from "./wake.js";
 
 const screen = document.getElementById("screen");
 const status = document.getElementById("status");
+const typeBar = document.getElementById("type-bar");
+const typeField = document.getElementById("type-field");
+
+const focus = new ScreenFocus(screen, typeField, document.getElementById("screen-focus"));
+const keyboard = new Keyboard(() => focus.leave());
+const prompt = new DosPrompt(screen);
+const commands = new CommandButtons(document.querySelector(".commands"), keyboard, prompt,
+                                    document.getElementById("command-note"), screen);
+new TypeField(typeBar, typeField, typeBar.querySelectorAll("button[data-keys]"), keyboard);
+const view = new ScreenView(document.getElementById("screen-box"), screen, typeBar,
+                            document.getElementById("full-screen"));
+screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
+screen.addEventListener("keyup", (event) => keyboard.keyUp(event));
+screen.addEventListener("blur", () => keyboard.releaseAll());
 
 // Drive C: is the emulator's working folder: what the page puts there is
 // what DIR shows.
@@ -39,19 +58,21 @@ let shown = null;
 
 function blankScreen() {
     shown = null;
-    const context = screen.getContext("2d");
+    const context = screen.getContext("2d", { willReadFrequently: true });
     context.fillStyle = "#000";
     context.fillRect(0, 0, screen.width, screen.height);
 }
 
-function drawFrames(ci) {
+function drawFrames(ci, resized) {
     shown = ci;
-    const context = screen.getContext("2d");
+    // The page reads the screen back to find the DOS prompt.
+    const context = screen.getContext("2d", { willReadFrequently: true });
     let image = null;
     const resize = (width, height) => {
         screen.width = width;
         screen.height = height;
         image = context.createImageData(width, height);
+        resized();
     };
     resize(ci.width() || 640, ci.height() || 400);
     ci.events().onFrameSize((width, height) => {
@@ -78,104 +99,17 @@ function drawFrames(ci) {
     });
 }
 
-// Key events go out one at a time, a little apart, so that the emulator
-// sees a typed command's keys in order and none pressed and released at
-// once.
-const KEY_GAP_MS = 15;
-
-class Keyboard {
-    // ci: the emulator's CommandInterface, set anew for each boot.
-    constructor(ci) {
-        this.ci = ci;
-        this.queue = Promise.resolve();
-        this.held = new Set();
-        this.typedAsChar = new Set();
-    }
-
-    send(steps) {
-        for (const [key, pressed] of steps) {
-            if (pressed) {
-                this.held.add(key);
-            } else {
-                this.held.delete(key);
-            }
-            this.queue = this.queue.then(() => {
-                this.ci?.sendKeyEvent(key, pressed);
-                return new Promise((resolve) => setTimeout(resolve, KEY_GAP_MS));
-            });
-        }
-        return this.queue;
-    }
-
-    heldShifts() {
-        return [...this.held].filter(isShift);
-    }
-
-    keyDown(event) {
-        if (event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey) {
-            const steps = charSteps(event.key, this.heldShifts());
-            if (steps !== null) {
-                event.preventDefault();
-                this.typedAsChar.add(event.code);
-                this.send(steps);
-                return;
-            }
-        }
-        const key = keyOfCode(event.code);
-        if (key === undefined) {
-            return;
-        }
-        event.preventDefault();
-        // A key held down repeats in DOS itself.
-        if (!this.held.has(key)) {
-            this.send([[key, true]]);
-        }
-    }
-
-    keyUp(event) {
-        if (this.typedAsChar.delete(event.code)) {
-            event.preventDefault();
-            return;
-        }
-        const key = keyOfCode(event.code);
-        if (key !== undefined && this.held.has(key)) {
-            event.preventDefault();
-            this.send([[key, false]]);
-        }
-    }
-
-    // A window left with a key down must not leave it down in DOS.
-    releaseAll() {
-        this.typedAsChar.clear();
-        this.send([...this.held].map((key) => [key, false]));
-    }
-}
-
-const keyboard = new Keyboard(null);
-screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
-screen.addEventListener("keyup", (event) => keyboard.keyUp(event));
-screen.addEventListener("blur", () => keyboard.releaseAll());
-
-const commandButtons = document.querySelectorAll("button[data-command]");
-for (const button of commandButtons) {
-    button.addEventListener("click", () => {
-        screen.focus();
-        keyboard.send(commandSteps(button.dataset.command));
-    });
-}
-
 onBoot((ci) => {
-    keyboard.ci = ci;
-    drawFrames(ci);
+    drawFrames(ci, () => view.fit());
+    keyboard.setInterface(ci);
+    prompt.setInterface(ci);
 });
 // The example buttons wait for the start commands.
 onState((state) => {
     if (state !== "running") {
         blankScreen();
     }
-    for (const button of commandButtons) {
-        button.disabled = state !== "running";
-    }
+    commands.enable(state === "running");
 });
 
 async function showManual(id, encoding) {
@@ -188,8 +122,7 @@ async function showManual(id, encoding) {
     }
 }
 
-screen.addEventListener("click", () => screen.focus());
-screen.focus();
+focus.take();
 
 const supervisor = new BootSupervisor({
     startFiles,

@@ -6,6 +6,9 @@
 const SHIFT = 340;
 const RIGHT_SHIFT = 344;
 const ENTER = 257;
+// Ctrl and Alt, left and right: a character typed while one is held down
+// would reach DOS as a chord.
+const CHORD_KEYS = new Set([341, 342, 345, 346]);
 
 // KeyboardEvent.code -> GLFW key code.
 const KEY_BY_CODE = {
@@ -51,25 +54,38 @@ export function keyOfCode(code) {
     return KEY_BY_CODE[code];
 }
 
-export function isShift(key) {
+function isShift(key) {
     return key === SHIFT || key === RIGHT_SHIFT;
 }
 
+export function canType(char) {
+    return KEY_BY_CHAR[char] !== undefined;
+}
+
+// The characters a key makes on a US keyboard, unshifted and shifted;
+// none for a key that makes none.
+export function usCharsOfCode(code) {
+    const key = KEY_BY_CODE[code];
+    const chars = Object.keys(KEY_BY_CHAR).filter((char) => KEY_BY_CHAR[char][0] === key);
+    return chars.sort((a, b) => KEY_BY_CHAR[a][1] - KEY_BY_CHAR[b][1]);
+}
+
 // The presses and releases that type one character, as [key, pressed]
-// pairs, given the Shift keys held down now; they are left as found.
-export function charSteps(char, heldShifts) {
+// pairs, given the keys held down in DOS now. Ctrl and Alt are let go for
+// it (AltGr arrives as both), and Shift as the character needs; all are
+// left as found.
+export function charSteps(char, held) {
     const entry = KEY_BY_CHAR[char];
     if (entry === undefined) {
         return null;
     }
     const [key, shift] = entry;
-    const steps = [[key, true], [key, false]];
-    if (shift && heldShifts.length === 0) {
-        steps.unshift([SHIFT, true]);
-        steps.push([SHIFT, false]);
-    } else if (!shift) {
-        steps.unshift(...heldShifts.map((k) => [k, false]));
-        steps.push(...heldShifts.map((k) => [k, true]));
+    const shifts = held.filter(isShift);
+    const lifted = held.filter((k) => CHORD_KEYS.has(k) || (!shift && isShift(k)));
+    const steps = [...lifted.map((k) => [k, false]), [key, true], [key, false], ...lifted.map((k) => [k, true])];
+    if (shift && shifts.length === 0) {
+        steps.splice(lifted.length, 0, [SHIFT, true]);
+        steps.splice(steps.length - lifted.length, 0, [SHIFT, false]);
     }
     return steps;
 }

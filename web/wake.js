@@ -18,6 +18,6 @@ export function bootAgainAfterSleep(supervisor) {
         supervisor.boot("The page slept for " + seconds + " s and DOS's clock stopped with it: "
                         + "starting DOS again so that CLOCK shows the right time…",
                         "DOS was started again after the page slept for " + seconds + " s, so that CLOCK "
-                        + "shows the right time; what was typed there before is gone. Click the screen and type.");
+                        + "shows the right time; what was typed there before is gone.");
     };
 }

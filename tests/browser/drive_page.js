@@ -10,42 +10,17 @@
 const fs = require("fs");
 const path = require("path");
 const { launch } = require("./engines/index.js");
+const { readWhenWritten } = require("./dos_files.js");
 const { waitForPrompt } = require("./page_ready.js");
 
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
 const BOOT_TIMEOUT_MS = 90000;
-const FILE_TIMEOUT_MS = 30000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function note(line) {
     process.stdout.write(line + "\n");
-}
-
-// fsReadFile of a file that is not there never answers: the drive's tree
-// tells when it is. SNAP.COM creates its file before filling it, so the
-// size must also have stopped changing.
-async function readWhenWritten(session, name) {
-    const deadline = Date.now() + FILE_TIMEOUT_MS;
-    let lastSize = 0;
-    while (Date.now() < deadline) {
-        const size = await session.evaluate(async (file) => {
-            const ci = await window.clockPage.ready;
-            const node = ((await ci.fsTree()).nodes ?? []).find((n) => n.name === file);
-            return node?.size ?? 0;
-        }, name);
-        if (size > 0 && size === lastSize) {
-            const bytes = await session.evaluate(async (file) => {
-                const ci = await window.clockPage.ready;
-                return Array.from(await ci.fsReadFile(file));
-            }, name);
-            return Buffer.from(bytes);
-        }
-        lastSize = size;
-        await sleep(250);
-    }
-    throw new Error(name + " was not written on C: within " + FILE_TIMEOUT_MS / 1000 + " s");
 }
 
 async function typeLine(session, text) {

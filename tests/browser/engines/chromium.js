@@ -76,6 +76,7 @@ async function launch(options) {
             // Chromium leaves 127.0.0.1 out of any proxy unless told otherwise.
             proxy: options.proxy ? { server: options.proxy, bypass: "<-loopback>" } : undefined,
             ...(options.touch ? { hasTouch: true, isMobile: true } : {}),
+            ...(options.scale ? { deviceScaleFactor: options.scale } : {}),
         });
     } catch (error) {
         fs.rmSync(profile, { recursive: true, force: true });
@@ -89,6 +90,10 @@ async function launch(options) {
     log.watch(page);
     return pageSession("chromium", page, log, {
         press: (key) => page.keyboard.press(key),
+        click: (selector) => page.click(selector),
+        tap: (selector) => page.tap(selector),
+        fill: (selector, text) => page.fill(selector, text),
+        resize: (viewport) => page.setViewportSize(viewport),
         devtools: () => context.newCDPSession(page),
         close: async () => {
             await context.close();

@@ -28,8 +28,8 @@ function proxyPrefs(proxy) {
 }
 
 async function launch(options) {
-    if (options.touch) {
-        throw unsupported("firefox", "emulate a touch screen here");
+    if (options.touch || options.scale) {
+        throw unsupported("firefox", "emulate a phone's touch screen or pixels here");
     }
     if (options.freezable) {
         throw unsupported("firefox", "freeze a page");
@@ -47,6 +47,15 @@ async function launch(options) {
         throw error;
     }
     return puppeteerSession("firefox", browser, profile, options, {
+        tap: async () => {
+            throw unsupported("firefox", "tap without a touch screen");
+        },
+        fill: async () => {
+            throw unsupported("firefox", "fill a field as an input method here");
+        },
+        resize: async () => {
+            throw unsupported("firefox", "resize the window here");
+        },
         devtools: async () => {
             throw unsupported("firefox", "open a DevTools session");
         },

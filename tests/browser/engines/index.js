@@ -1,13 +1,14 @@
 // The one interface the page's drivers use, whatever the browser engine.
 //
-//   const session = await launch(engine, { executable, proxy, viewport, initScript, touch, freezable })
+//   const session = await launch(engine, { executable, proxy, viewport, initScript, touch, scale, freezable })
 //
 // launches a fresh browser with a fresh profile; every option but
 // executable may be left out. proxy is an http://host:port that every
 // request of the engine goes through (the test's server, which records them
 // all); initScript is source text run in the page before its own scripts;
-// touch emulates a phone's touch screen; freezable gives the session
-// freeze(ms) (Chromium only). An engine that cannot do what an
+// touch emulates a phone's touch screen; scale is the device's pixels to a
+// CSS pixel (a phone's 3); freezable gives the session freeze(ms)
+// (Chromium only). An engine that cannot do what an
 // option asks throws, naming it. The session has:
 //
 //   open(url)              navigates and waits for the load event
@@ -17,6 +18,11 @@
 //   type(text)             a key press and release per character, 40 ms apart
 //   press(key)             one key, as a code name with modifiers in front:
 //                          "Enter", "Shift+Digit4"
+//   click(selector)        a mouse click on the element
+//   tap(selector)          a touch tap on it (with touch)
+//   fill(selector, text)   the field's text replaced as a phone keyboard or
+//                          an input method does: input events, no key events
+//   resize(viewport)       a new window size, { width, height }
 //   screenshot(file)       a PNG of the page
 //   requests()             every URL the engine reported, or null where it
 //                          reports none (the proxy's record is the judge then)

@@ -29,6 +29,7 @@ async function puppeteerSession(engine, browser, profile, options, extra) {
                 await page.keyboard.up(modifier);
             }
         },
+        click: (selector) => page.click(selector),
         close: async () => {
             await browser.close();
             fs.rmSync(profile, { recursive: true, force: true });

@@ -151,8 +151,8 @@ async function launch(options) {
     if (options.freezable) {
         throw unsupported("webkit", "freeze a page");
     }
-    if (options.touch) {
-        throw unsupported("webkit", "emulate a touch screen here");
+    if (options.touch || options.scale) {
+        throw unsupported("webkit", "emulate a phone's touch screen or pixels here");
     }
     if (!process.env.DISPLAY) {
         throw new EngineError("webkit: no DISPLAY: MiniBrowser needs an X server (the test starts Xvfb)");
@@ -225,6 +225,19 @@ async function launch(options) {
             const values = key.split("+").map(keyValue);
             await keys([...values.map((value) => ({ type: "keyDown", value })),
                         ...values.reverse().map((value) => ({ type: "keyUp", value }))]);
+        },
+        click: async (selector) => {
+            const element = await call(session, "POST", "/element", { using: "css selector", value: selector });
+            await call(session, "POST", "/element/" + Object.values(element)[0] + "/click", {});
+        },
+        tap: async () => {
+            throw unsupported("webkit", "tap without a touch screen");
+        },
+        fill: async () => {
+            throw unsupported("webkit", "fill a field as an input method here");
+        },
+        resize: async () => {
+            throw unsupported("webkit", "resize the window here");
         },
         screenshot: async (file) => {
             fs.writeFileSync(file, Buffer.from(await call(session, "GET", "/screenshot"), "base64"));

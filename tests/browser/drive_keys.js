@@ -1,0 +1,230 @@
+// Opens the CLOCK page in a browser engine and types into it the way one
+// scenario says: a phone's taps and text field (phone), the command
+// buttons over a waiting MORE (more), AltGr characters as Windows and Linux
+// send them (altgr), the browser's shortcuts and the key that leaves the
+// screen (shortcuts). Judges nothing: it leaves the SNAP.COM screens it
+// fetched and what it observed in results.json, in a folder for
+// test_keys.py.
+//
+//   node drive_keys.js SCENARIO ENGINE URL SNAP.COM CASES.json OUT_DIR EXECUTABLE [PROXY]
+
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const { EngineError, launch } = require("./engines/index.js");
+const { readWhenWritten } = require("./dos_files.js");
+const { waitForPrompt } = require("./page_ready.js");
+
+const [scenario, engine, url, snapCom, casesFile, outDir, executable, proxy] = process.argv.slice(2);
+const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
+
+const BOOT_TIMEOUT_MS = 90000;
+const BUTTONS_TIMEOUT_MS = 20000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const results = {};
+
+function note(line) {
+    process.stdout.write(line + "\n");
+}
+
+async function booted(page) {
+    await page.open(url);
+    const boot = await Promise.race([page.crashed, page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)]);
+    if (!boot.reached) {
+        throw new Error("DOS did not reach its prompt: " + boot.error);
+    }
+    await page.evaluate(async (bytes) => {
+        const ci = await window.clockPage.ready;
+        await ci.fsWriteFile("SNAP.COM", new Uint8Array(bytes));
+    }, Array.from(fs.readFileSync(snapCom)));
+    note("DOS is running");
+}
+
+async function fetchScreen(page, name) {
+    fs.writeFileSync(path.join(outDir, name), await readWhenWritten(page, name));
+    note(name + " fetched");
+}
+
+async function typeLine(page, text) {
+    await page.type(text);
+    await page.press("Enter");
+}
+
+// Until the command buttons have typed all they were given.
+async function buttonsDone(page) {
+    const deadline = Date.now() + BUTTONS_TIMEOUT_MS;
+    while (await page.evaluate(() => document.querySelector(".commands").getAttribute("aria-busy")) !== "false") {
+        if (Date.now() > deadline) {
+            throw new Error("the command buttons were still busy after " + BUTTONS_TIMEOUT_MS / 1000 + " s");
+        }
+        await sleep(200);
+    }
+}
+
+// Dispatches KeyboardEvents to the screen, as a browser would for a real
+// key, and tells for each whether the page cancelled it. `spy` also
+// records the emulator's key events they caused.
+async function dispatch(page, events, spy) {
+    return page.evaluate(async ({ events, spy }) => {
+        const ci = await window.clockPage.ready;
+        // What was typed before is sent by now.
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        const sent = [];
+        const send = ci.sendKeyEvent;
+        if (spy) {
+            ci.sendKeyEvent = (key, pressed) => {
+                sent.push([key, pressed]);
+                send.call(ci, key, pressed);
+            };
+        }
+        const screen = document.getElementById("screen");
+        const prevented = [];
+        for (const init of events) {
+            const event = new KeyboardEvent(init.type, { bubbles: true, cancelable: true, ...init });
+            screen.dispatchEvent(event);
+            prevented.push(event.defaultPrevented);
+            await new Promise((resolve) => setTimeout(resolve, 40));
+        }
+        // The page sends a key event every 15 ms at most.
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        ci.sendKeyEvent = send;
+        return { prevented, sent };
+    }, { events, spy });
+}
+
+const scenarios = {
+    // Only the means a phone visitor has: taps, and text put into the field
+    // as a phone keyboard does (an input event, no key event). The second
+    // value is the field's text after a phone's correction of the first.
+    async phone(page) {
+        await page.evaluate(() => {
+            window.screenKeyEvents = 0;
+            const count = () => window.screenKeyEvents++;
+            document.getElementById("screen").addEventListener("keydown", count);
+            document.getElementById("screen").addEventListener("keyup", count);
+        });
+        await page.tap("#screen");
+        results.focusAfterTap = await page.evaluate(() => document.activeElement.id);
+        results.layout = await page.evaluate(() => ({
+            viewport: window.innerWidth, screen: document.getElementById("screen").getBoundingClientRect().width,
+        }));
+        for (const line of cases.lines) {
+            for (const text of line) {
+                await page.fill("#type-field", text);
+                await sleep(300);
+            }
+            await page.tap("button[data-keys='Enter']");
+            await sleep(800);
+        }
+        await fetchScreen(page, cases.screen);
+        results.screenKeyEvents = await page.evaluate(() => window.screenKeyEvents);
+        await page.tap("#full-screen");
+        await sleep(500);
+        await page.resize({ width: 844, height: 390 });
+        await sleep(500);
+        results.full = await page.evaluate(() => {
+            const box = (id) => document.getElementById(id).getBoundingClientRect();
+            const screen = box("screen");
+            const bar = box("type-bar");
+            return { width: window.innerWidth, height: window.innerHeight,
+                     screen: [screen.left, screen.top, screen.right, screen.bottom],
+                     bar: [bar.left, bar.top, bar.right, bar.bottom] };
+        });
+    },
+
+    async more(page) {
+        await page.click("button[data-command='TYPE CLOCKRU.TXT | MORE']");
+        await page.click("button[data-command='CLOCK 1 25 1']");
+        await buttonsDone(page);
+        await typeLine(page, "SNAP 1 " + cases.screen);
+        await fetchScreen(page, cases.screen);
+    },
+
+    // Each case on a line of its own: its words typed, its key events
+    // dispatched, then Ctrl+C, which leaves the line on the screen unrun
+    // ("|" would make it a pipe).
+    async altgr(page) {
+        await typeLine(page, "CLS");
+        results.cases = {};
+        for (const item of cases.cases) {
+            await page.type("REM " + item.name + " ");
+            results.cases[item.name] = await dispatch(page, item.events, true);
+            await page.press("Control+c");
+        }
+        await typeLine(page, "SNAP 1 " + cases.screen);
+        await fetchScreen(page, cases.screen);
+    },
+
+    // The screen's width in device pixels, beside the text and in full
+    // screen.
+    async screen(page) {
+        const measure = () => page.evaluate(() => ({
+            width: document.getElementById("screen").getBoundingClientRect().width * devicePixelRatio,
+            window: [window.innerWidth * devicePixelRatio, window.innerHeight * devicePixelRatio],
+        }));
+        results.page = await measure();
+        await page.click("#full-screen");
+        await sleep(500);
+        results.full = await measure();
+    },
+
+    async shortcuts(page) {
+        results.cases = {};
+        for (const item of cases.cases) {
+            results.cases[item.name] = await dispatch(page, item.events, true);
+        }
+        // Real key presses: Tab stays on the screen, Ctrl+] leaves it.
+        // Some engines hand a key on to the page after the action has ended.
+        const where = async () => {
+            await sleep(300);
+            return page.evaluate(() => ({
+                focus: document.activeElement.id, overlay: !document.getElementById("screen-focus").hidden,
+            }));
+        };
+        await page.evaluate(() => document.getElementById("screen").focus());
+        await page.press("Tab");
+        results.afterTab = await where();
+        await page.press("Control+]");
+        results.afterLeave = await where();
+        await page.press("Enter");
+        results.afterEnter = await where();
+        await page.press("Control+]");
+        // An overlay that never shows is the judge's to tell.
+        if ((await where()).overlay) {
+            await page.click("#screen-focus");
+        }
+        results.afterClick = await where();
+    },
+};
+
+async function main() {
+    fs.mkdirSync(outDir, { recursive: true });
+    // A phone of 390 x 844 CSS pixels at 3 device pixels each, with touch:
+    // playwright's emulation, which only Chromium has. Without the
+    // Fullscreen API for elements, as on an iPhone: full screen is then the
+    // page's own.
+    const device = scenario === "phone"
+        ? { viewport: { width: 390, height: 844 }, scale: 3, touch: true,
+            initScript: "delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;" }
+        : scenario === "screen"
+            ? { viewport: { width: 1920, height: 1080 }, scale: 1.25 }
+            : { viewport: { width: 1366, height: 768 } };
+    const page = await launch(engine, { executable, proxy, ...device });
+    try {
+        await booted(page);
+        await scenarios[scenario](page);
+    } finally {
+        fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");
+        const problems = await page.problems();
+        fs.writeFileSync(path.join(outDir, "problems.txt"), problems.join("\n") + "\n");
+        await page.close();
+    }
+}
+
+main().catch((error) => {
+    const engineError = error instanceof EngineError;
+    process.stderr.write("drive_keys.js: " + (engineError ? error.message : error.stack || error) + "\n");
+    process.exit(engineError ? 3 : 1);
+});

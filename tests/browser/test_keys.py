@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""How the page takes keys, end to end in one browser engine: serves the
+built site on 127.0.0.1, has drive_keys.js type into it as one scenario
+says, and judges the screens SNAP.COM wrote, what the driver observed and
+the page's errors.
+
+    test_keys.py SCENARIO --engine chromium|firefox|webkit --site build/web --snap SNAP.COM --out DIR
+                 [--executable PATH] [--node PATH]
+
+phone (Chromium only): a phone (Chromium's emulation) types CLOCK 80 1 1 with taps and the
+  text field alone and sees the rejection; the screen fits its width, and
+  in full screen, landscape, the screen and the keys fit the window.
+more: the MORE button, then CLOCK 1 25 1: MORE is ended, the command typed
+  whole and rejected for its row.
+altgr: characters made with AltGr, as Windows and Linux send them, reach
+  DOS as themselves; Ctrl and Ctrl+Alt with a letter stay chords.
+screen (Chromium only): on a desktop, a DOS pixel is a whole number of
+  device pixels, beside the text and in full screen, which fills more.
+shortcuts: the browser's own keys stay the browser's and reach no DOS;
+  others go to DOS; Tab stays on the screen, Ctrl+] leaves it.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import dosbox_run as dosbox  # noqa: E402
+import page_site  # noqa: E402
+import test_clock  # noqa: E402
+from test_page import ENGINE_DID_NOT_START, Checks, read_lines, screen_lines  # noqa: E402
+
+DRIVER_TIMEOUT_S = 240
+
+# The emulator's key codes (GLFW) the judge looks for.
+CTRL, ALT, KEY_C, KEY_D = 341, 342, 67, 68
+
+
+def key_events(code, key, **modifiers):
+    return [dict(type=kind, code=code, key=key, **modifiers) for kind in ("keydown", "keyup")]
+
+
+# Each AltGr character with a key that makes it on a European layout
+# (German, and French for "#").
+ALTGR_KEYS = [("\\", "Minus"), ("|", "IntlBackslash"), ("@", "KeyQ"), ("#", "Digit3"), ("{", "Digit7"),
+              ("}", "Digit0"), ("[", "Digit8"), ("]", "Digit9"), ("~", "BracketRight")]
+ALTGR_CHARS = "".join(char for char, _ in ALTGR_KEYS)
+
+
+def altgr_windows():
+    # Windows sends AltGr as Ctrl, then Alt; both stay set on the keys.
+    held = dict(ctrlKey=True, altKey=True)
+    events = [dict(type="keydown", code="ControlLeft", key="Control", ctrlKey=True),
+              dict(type="keydown", code="AltRight", key="AltGraph", **held)]
+    for char, code in ALTGR_KEYS:
+        events += key_events(code, char, **held)
+    return events + [dict(type="keyup", code="AltRight", key="AltGraph", ctrlKey=True),
+                     dict(type="keyup", code="ControlLeft", key="Control")]
+
+
+def altgr_linux():
+    held = dict(modifierAltGraph=True)
+    events = [dict(type="keydown", code="AltRight", key="AltGraph", **held)]
+    for char, code in ALTGR_KEYS:
+        events += key_events(code, char, **held)
+    return events + [dict(type="keyup", code="AltRight", key="AltGraph")]
+
+
+def chord(code, key, **modifiers):
+    down = [dict(type="keydown", code="ControlLeft", key="Control", ctrlKey=True)]
+    up = [dict(type="keyup", code="ControlLeft", key="Control")]
+    if modifiers.get("altKey"):
+        down.append(dict(type="keydown", code="AltLeft", key="Alt", ctrlKey=True, altKey=True))
+        up.insert(0, dict(type="keyup", code="AltLeft", key="Alt", ctrlKey=True))
+    return down + key_events(code, key, ctrlKey=True, **modifiers) + up
+
+
+# name: the events, the line DOS shows for "REM name ", them and the
+# Ctrl+C that ends the line, and the key that must reach DOS inside a Ctrl
+# (and Alt) chord, if any.
+ALTGR_CASES = [
+    ("W", altgr_windows(), "C:\\>REM W " + ALTGR_CHARS + "^C", None),
+    ("L", altgr_linux(), "C:\\>REM L " + ALTGR_CHARS + "^C", None),
+    # The case's own Ctrl+C ends the line; the driver's then meets a prompt.
+    ("C", chord("KeyC", "c"), "C:\\>REM C ^C", (KEY_C, {CTRL})),
+    # Ctrl+Alt+D on a US layout: the key is the letter, so no AltGr.
+    ("A", chord("KeyD", "d", altKey=True), "C:\\>REM A ^C", (KEY_D, {CTRL, ALT})),
+]
+
+# name, the events, whether the key is the browser's, and else the key
+# code DOS must get.
+SHORTCUT_CASES = [
+    ("F5", key_events("F5", "F5"), True, None),
+    ("Shift+F5", key_events("F5", "F5", shiftKey=True), True, None),
+    ("Ctrl+R", key_events("KeyR", "r", ctrlKey=True), True, None),
+    ("Ctrl+Shift+R", key_events("KeyR", "R", ctrlKey=True, shiftKey=True), True, None),
+    ("Ctrl+R, Russian layout", key_events("KeyR", "к", ctrlKey=True), True, None),
+    ("Ctrl+L", key_events("KeyL", "l", ctrlKey=True), True, None),
+    ("Ctrl+F", key_events("KeyF", "f", ctrlKey=True), True, None),
+    ("Ctrl+T", key_events("KeyT", "t", ctrlKey=True), True, None),
+    ("Ctrl+Shift+T", key_events("KeyT", "T", ctrlKey=True, shiftKey=True), True, None),
+    ("Ctrl+W", key_events("KeyW", "w", ctrlKey=True), True, None),
+    ("F11", key_events("F11", "F11"), True, None),
+    ("Tab", key_events("Tab", "Tab"), False, 258),
+    ("Escape", key_events("Escape", "Escape"), False, 256),
+    ("F1", key_events("F1", "F1"), False, 290),
+    ("F10", key_events("F10", "F10"), False, 299),
+    ("Ctrl+C", key_events("KeyC", "c", ctrlKey=True), False, KEY_C),
+    ("Ctrl+D", key_events("KeyD", "d", ctrlKey=True), False, KEY_D),
+    ("Alt+F", key_events("KeyF", "f", altKey=True), False, 70),
+    ("a", key_events("KeyA", "a"), False, 65),
+]
+
+PHONE_LINES = [["RESCAN"], ["CLOKC", "CLOCK 80 1 1"], ["SNAP 1 P.BIN"]]
+
+
+def cases_for(scenario):
+    if scenario == "phone":
+        return {"lines": PHONE_LINES, "screen": "P.BIN"}
+    if scenario in ("more", "screen"):
+        return {"screen": "M.BIN"}
+    if scenario == "altgr":
+        return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
+    return {"cases": [{"name": n, "events": e} for n, e, _, _ in SHORTCUT_CASES]}
+
+
+def snapshot(checks, out, name):
+    path = os.path.join(out, name)
+    if not checks.expect(os.path.exists(path), "%s was not fetched from the page's drive C:" % name):
+        return None
+    return dosbox.Snapshot.load(path)
+
+
+def rejection(checks, snap, command, number):
+    before = len(checks.failures)
+    test_clock.message_under(checks, snap, command, "C:\\>" + command, test_clock.MESSAGES[number])
+    if len(checks.failures) > before and snap not in checks.shown:
+        checks.shown.append(snap)
+
+
+def judge_phone(checks, out, results):
+    snap = snapshot(checks, out, "P.BIN")
+    if snap is not None:
+        rejection(checks, snap, "CLOCK 80 1 1", 1)
+    checks.expect(results.get("focusAfterTap") == "type-field",
+                  "a tap on the screen gave the focus to %r, not the type field" % results.get("focusAfterTap"))
+    checks.expect(results.get("screenKeyEvents") == 0,
+                  "the screen got %s key events: the phone typed with keys" % results.get("screenKeyEvents"))
+    layout = results.get("layout", {})
+    viewport, width = layout.get("viewport", 0), layout.get("screen", 0)
+    checks.expect(0.9 * viewport <= width <= viewport,
+                  "the screen is %s px wide in a %s px window: it does not fit the width" % (width, viewport))
+    full = results.get("full")
+    if checks.expect(full is not None, "full screen was not looked at"):
+        left, top, right, bottom = full["screen"]
+        bar_top, bar_bottom = full["bar"][1], full["bar"][3]
+        checks.expect(left >= 0 and top >= 0 and right <= full["width"] and bottom <= bar_top + 1
+                      and bar_bottom <= full["height"] and bottom - top >= 0.6 * full["height"],
+                      "full screen in %dx%d: screen at %s and keys at %s do not fit it"
+                      % (full["width"], full["height"], full["screen"], full["bar"]))
+
+
+def judge_screen(checks, out, results):
+    page, full = results.get("page"), results.get("full")
+    for where, seen in (("beside the text", page), ("in full screen", full)):
+        if checks.expect(seen is not None, "the screen was not measured %s" % where):
+            dos_pixels = round(seen["width"]) / 720
+            checks.expect(dos_pixels >= 1 and dos_pixels == int(dos_pixels),
+                          "%s the screen is %s device pixels wide: %s to a DOS pixel, not a whole number"
+                          % (where, seen["width"], dos_pixels))
+    if page is not None and full is not None:
+        checks.expect(page["width"] < full["width"] <= full["window"][0],
+                      "full screen shows the screen %s device pixels wide, in a %s window, %s before"
+                      % (full["width"], full["window"], page["width"]))
+
+
+def judge_more(checks, out, results):
+    snap = snapshot(checks, out, "M.BIN")
+    if snap is None:
+        return
+    lines = screen_lines(snap)
+    checks.expect(any(line.startswith("-- More --") for line in lines), "MORE did not wait on the screen", snap)
+    checks.expect(not any("Bad command" in line for line in lines),
+                  "a command was typed into MORE: \"Bad command\" on the screen", snap)
+    rejection(checks, snap, "CLOCK 1 25 1", 2)
+
+
+def held_at_presses(sent, key):
+    """The keys held down in DOS at each press of `key`."""
+    held, seen = set(), []
+    for code, pressed in sent:
+        if code == key and pressed:
+            seen.append(set(held))
+        (held.add if pressed else held.discard)(code)
+    return seen
+
+
+def judge_altgr(checks, out, results):
+    snap = snapshot(checks, out, "A.BIN")
+    lines = screen_lines(snap) if snap is not None else []
+    for name, _, line, chorded in ALTGR_CASES:
+        typed = [l for l in lines if l.startswith("C:\\>REM %s" % name)]
+        checks.expect(typed == [line], "case %s: DOS shows %r, expected %r" % (name, typed, line), snap)
+        if chorded is not None:
+            key, modifiers = chorded
+            held = held_at_presses(results["cases"][name]["sent"], key)
+            checks.expect(any(modifiers <= h for h in held),
+                          "case %s: key %d reached DOS with %s held, expected a chord with %s"
+                          % (name, key, held, sorted(modifiers)))
+
+
+def judge_shortcuts(checks, out, results):
+    for name, _, browsers, key in SHORTCUT_CASES:
+        seen = results["cases"][name]
+        prevented, sent = seen["prevented"][0], seen["sent"]
+        if browsers:
+            checks.expect(not prevented and sent == [],
+                          "%s: cancelled %s, sent to DOS %s: it must stay the browser's" % (name, prevented, sent))
+        else:
+            checks.expect(prevented and [key, True] in sent,
+                          "%s: cancelled %s, sent to DOS %s: expected key %d" % (name, prevented, sent, key))
+    expected = [("afterTab", "screen", False), ("afterLeave", "screen-focus", True),
+                ("afterEnter", "screen", False), ("afterClick", "screen", False)]
+    for step, focus, overlay in expected:
+        seen = results.get(step)
+        checks.expect(seen == {"focus": focus, "overlay": overlay},
+                      "%s: focus and overlay %s, expected %r with the overlay %s"
+                      % (step, seen, focus, "shown" if overlay else "hidden"))
+
+
+JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "altgr": judge_altgr,
+          "shortcuts": judge_shortcuts}
+
+
+def run_driver(args, base, proxy, env, cases_file):
+    driver = os.path.join(HERE, "drive_keys.js")
+    command = [args.node, driver, args.scenario, args.engine, base, args.snap, cases_file, args.out,
+               args.executable] + ([proxy] if proxy else [])
+    try:
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=env, timeout=DRIVER_TIMEOUT_S)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired as e:
+        return None, (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" % DRIVER_TIMEOUT_S
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("scenario", choices=sorted(JUDGES))
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--snap", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--engine", required=True, choices=sorted(page_site.ENGINES))
+    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
+    parser.add_argument("--node", default="node")
+    args = parser.parse_args()
+    args.executable = args.executable or page_site.ENGINES[args.engine][0]
+    name = "browser.%s.%s" % (args.engine, args.scenario)
+    if not os.path.exists(os.path.join(args.site, "index.html")):
+        print("%s: FAILED: no %s/index.html: the page was not built" % (name, args.site))
+        return 1
+    os.makedirs(args.out, exist_ok=True)
+    for old in os.listdir(args.out):
+        os.remove(os.path.join(args.out, old))
+
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+        json.dump(cases_for(args.scenario), f)
+    try:
+        with page_site.served(args.site, args.engine) as (base, _, proxy, env):
+            status, output = run_driver(args, base, proxy, env, f.name)
+    except RuntimeError as e:
+        print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
+        return 1
+    finally:
+        os.remove(f.name)
+    if status == ENGINE_DID_NOT_START:
+        print("%s: FAILED: %s" % (name, output.strip().splitlines()[-1]))
+        return 1
+
+    checks = Checks()
+    print(output.rstrip())
+    checks.expect(status == 0, "the browser driver ended with %s" % status)
+    problems = read_lines(os.path.join(args.out, "problems.txt"))
+    if checks.expect(problems is not None, "the browser driver wrote no list of the page's errors"):
+        for line in problems:
+            checks.expect(False, "the page reported %s" % line)
+    results_file = os.path.join(args.out, "results.json")
+    if checks.expect(os.path.exists(results_file), "the browser driver wrote no results"):
+        with open(results_file) as r:
+            results = json.load(r)
+        if status == 0:
+            JUDGES[args.scenario](checks, args.out, results)
+    if not checks.failures:
+        print("%s: passed" % name)
+        return 0
+    print("%s: FAILED" % name)
+    for failure in checks.failures:
+        print("  - " + failure)
+    for snap in checks.shown:
+        print("--- %s" % snap.name)
+        for row, line in enumerate(screen_lines(snap), 1):
+            print("%2d|%s" % (row, line))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
