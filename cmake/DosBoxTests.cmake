@@ -76,6 +76,15 @@ foreach(case IN LISTS DOSBOX_CASES)
         REQUIRED_FILES "${required}")
 endforeach()
 
+# DOSBox-X crashing by itself, injected: its cases are run again, and only
+# for that.
+add_test(NAME DOSBoxX.crash_retry
+    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_crash_retry.py --clock ${CLOCK_EXE} --snap ${SNAP_COM})
+set_tests_properties(DOSBoxX.crash_retry PROPERTIES
+    LABELS dosboxx
+    TIMEOUT 240
+    REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM};${EMULATORS_JS}")
+
 # What the run command tells on the terminal; DOSBox in real time, as a user
 # runs it.
 foreach(mode headless window)

@@ -445,7 +445,12 @@ def main():
     engine, judge, options = CASES[args.case]
     options = dict(options)
     with dosbox.DosBox(keep=args.keep, engine=engine, cputype=options.pop("cputype", None)) as box:
-        return judge(box, args, **options)
+        try:
+            return judge(box, args, **options)
+        except dosbox.EmulatorCrashed as e:
+            # Nothing to judge: the machine never got to the end.
+            print("%s: FAILED: %s" % (args.case, e))
+            return 1
 
 
 if __name__ == "__main__":
