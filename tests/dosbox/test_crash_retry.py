@@ -85,12 +85,15 @@ def main():
     with dosbox.DosBox(engine="dosbox-x") as box:
         box.put_tool(args.snap)
         said = io.StringIO()
-        with contextlib.redirect_stdout(said):
-            seconds = box.run([r"SNAP 500 D:\LATE.BIN"], timeout=3)
+        try:
+            with contextlib.redirect_stdout(said):
+                box.run([r"SNAP 500 D:\LATE.BIN"], timeout=3)
+        except dosbox.EmulatorCrashed as e:
+            said.write("%s\n" % e)
         print(said.getvalue(), end="")
         if said.getvalue() or box.snapshot("LATE.BIN") is not None:
             failures.append("a run without its file within 3 s was taken for a crash, or wrote it")
-        print("without its file: one run of %.1f s" % seconds)
+        print("without its file: one run of %.1f s" % box.seconds)
 
     for f in failures:
         print("FAILED: " + f)
