@@ -167,8 +167,8 @@ def errorlevel_lines(result_file, label, exact=1):
 ENGINES = ("dosbox", "dosbox-x")
 DOSBOX_X_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
 # dosbox_x.js's status when the emulator itself crashed before the files came
-# back: its Asyncify build traps now and then (in DOSBox-X's own code that
-# reads guest memory, as in MODE or LOADHIGH), whatever DOS runs.
+# back: its Asyncify build traps now and then, in DOSBox-X's own code that
+# reads guest memory or calls the BIOS (seen in its LOADHIGH and MODE).
 DOSBOX_X_CRASHED_STATUS = 3
 # Runs after the first one that a crash of the emulator earns. Only a crash:
 # a run that ended with a wrong screen or a missing file is judged as it is.

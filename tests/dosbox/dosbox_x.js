@@ -127,12 +127,13 @@ async function main() {
     // The shell colours its banner with ANSI sequences: kept out of the log.
     ci.events().onStdout((text) => {
         fs.writeSync(log, text.replace(/\x1b\[[0-9;]*m/g, ""));
-        const kind = trap;
-        trap = undefined;
-        const error = new WebAssembly.RuntimeError(`unreachable (${kind} trap injected)`);
-        if (kind === "caught") {
-            throw error;
-        } else if (kind === "uncaught") {
+        if (trap !== undefined) {
+            const error = new WebAssembly.RuntimeError(`unreachable (${trap} trap injected)`);
+            const caught = trap === "caught";
+            trap = undefined;
+            if (caught) {
+                throw error;
+            }
             setTimeout(() => {
                 throw error;
             });

@@ -411,8 +411,8 @@ def test_window_message(box, tools):
 # Every case: its engine, its judge and the judge's options. ctest runs each
 # under its name. The modes come from TEXTMODE, not from DOSBox-X's MODE: that
 # one calls the video BIOS from the emulator's own code, where its WebAssembly
-# build trapped in about one run in six under load, and never from a DOS
-# program's.
+# build traps now and then (a third of the 50-row runs under heavy load), and
+# not once from a DOS program.
 CASES = {
     "dosbox.installed": ("dosbox", test_installed, {}),
     "dosbox.bad_parameter": ("dosbox", test_bad_parameter, {}),
