@@ -12,10 +12,12 @@ set(DOSBOX_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/dosbox)
 # HOLD.COM stops the machine once a text is on the screen, so that a picture
 # of DOSBox's window can be taken at a known moment.
 set(HOLD_COM ${CMAKE_BINARY_DIR}/HOLD.COM)
+# TEXTMODE.COM switches to 40 columns or 50 rows through the video BIOS.
+set(TEXTMODE_COM ${CMAKE_BINARY_DIR}/TEXTMODE.COM)
 
 find_program(NASM_EXECUTABLE nasm)
 if(NASM_EXECUTABLE)
-    foreach(tool snap hold)
+    foreach(tool snap hold textmode)
         string(TOUPPER ${tool} name)
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
@@ -55,7 +57,7 @@ set(EMULATORS_JS ${EMULATORS_DIR}/dist/emulators.js)
 foreach(case IN LISTS DOSBOX_CASES)
     add_test(NAME ${case}
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
-                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} ${case})
+                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} --textmode ${TEXTMODE_COM} ${case})
     set(required ${CLOCK_EXE} ${SNAP_COM})
     if(case MATCHES "^DOSBoxX[.]")
         # DOSBox-X runs in real time: a case takes up to about ten seconds.
@@ -64,6 +66,9 @@ foreach(case IN LISTS DOSBOX_CASES)
     else()
         # One DOSBox run takes about a second with faketime.
         set(label dosbox)
+    endif()
+    if(case MATCHES "^DOSBoxX[.](columns|lines)_")
+        list(APPEND required ${TEXTMODE_COM})
     endif()
     if(case STREQUAL "dosbox.window_message")
         # What DOSBox's window shows, under Xvfb, dumped with xwd.
@@ -75,6 +80,15 @@ foreach(case IN LISTS DOSBOX_CASES)
         TIMEOUT 90
         REQUIRED_FILES "${required}")
 endforeach()
+
+# DOSBox-X crashing by itself, injected: its cases are run again, and only
+# for that.
+add_test(NAME DOSBoxX.crash_retry
+    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_crash_retry.py --clock ${CLOCK_EXE} --snap ${SNAP_COM})
+set_tests_properties(DOSBoxX.crash_retry PROPERTIES
+    LABELS dosboxx
+    TIMEOUT 240
+    REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM};${EMULATORS_JS}")
 
 # What the run command tells on the terminal; DOSBox in real time, as a user
 # runs it.

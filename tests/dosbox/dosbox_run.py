@@ -166,6 +166,16 @@ def errorlevel_lines(result_file, label, exact=1):
 
 ENGINES = ("dosbox", "dosbox-x")
 DOSBOX_X_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
+# dosbox_x.js's status when the emulator itself crashed before the files came
+# back: its Asyncify build traps now and then, in DOSBox-X's own code that
+# reads guest memory or calls the BIOS (seen in its LOADHIGH and MODE).
+DOSBOX_X_CRASHED_STATUS = 3
+# Runs after the first one that a crash of the emulator earns. Only a crash:
+# a run that ended with a wrong screen or a missing file is judged as it is.
+DOSBOX_X_RETRIES = 2
+# For the retry's own test: DOSBOX_X_TRAP (a kind dosbox_x.js knows) reaches
+# only the first DOSBOX_X_TRAP_RUNS runs of a case, every run when unset.
+TRAP_VARIABLE, TRAP_RUNS_VARIABLE = "DOSBOX_X_TRAP", "DOSBOX_X_TRAP_RUNS"
 # DOSBox-X runs the commands from a batch file on D: and writes this last.
 FINISHED = "FINISHED.TXT"
 # The test tools and the files they write are on D:, so that C: holds only
@@ -227,6 +237,10 @@ def dosbox_x_config_text(cputype):
 def batch_text(commands):
     lines = ["@keyb ru 866 > NUL"] + commands + [r"@echo end > D:\%s" % FINISHED]
     return "".join(line + "\r\n" for line in lines).encode("cp866")
+
+
+class EmulatorCrashed(RuntimeError):
+    """DOSBox-X crashed on every run it was given; the message says how, in one line."""
 
 
 class DosBox:
@@ -336,14 +350,10 @@ class DosBox:
         DOSBox-X has neither a window nor faked time here."""
         start = time.monotonic()
         if self.engine == "dosbox-x":
-            # Its own timeout is for the commands; this one for a Node that hangs.
             try:
-                subprocess.run(self.dosbox_x_command(commands, timeout), stdin=subprocess.DEVNULL,
-                               timeout=timeout + 30)
-            except subprocess.TimeoutExpired:
-                with open(self.log, "ab") as log:
-                    log.write(b"\n*** Node killed after %d s\n" % (timeout + 30))
-            self.seconds = time.monotonic() - start
+                self.run_dosbox_x(self.dosbox_x_command(commands, timeout), timeout)
+            finally:
+                self.seconds = time.monotonic() - start
             return self.seconds
         if shutil.which("dosbox") is None:
             raise RuntimeError("dosbox is not installed")
@@ -356,6 +366,44 @@ class DosBox:
                 log.write(b"\n*** DOSBox killed after %d s\n" % timeout)
         self.seconds = time.monotonic() - start
         return self.seconds
+
+    def run_dosbox_x(self, command, timeout):
+        """Runs Node with DOSBox-X, and again from the same files when the
+        emulator crashed, at most DOSBOX_X_RETRIES times; says so on stdout.
+        Raises EmulatorCrashed when every run crashed."""
+        # The files as they were before the first run: a crash can come while
+        # they are being copied back.
+        given = os.path.join(self.root, "given")
+        shutil.rmtree(given, ignore_errors=True)
+        shutil.copytree(self.drives, given)
+        trap_runs = os.environ.get(TRAP_RUNS_VARIABLE)
+        runs = DOSBOX_X_RETRIES + 1
+        for run in range(1, runs + 1):
+            env = dict(os.environ)
+            if trap_runs is not None and run > int(trap_runs):
+                env.pop(TRAP_VARIABLE, None)
+            # Its own timeout is for the commands; this one for a Node that hangs.
+            try:
+                node = subprocess.run(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                      timeout=timeout + 30, env=env)
+            except subprocess.TimeoutExpired as e:
+                sys.stderr.write((e.stderr or b"").decode("utf-8", "replace"))
+                with open(self.log, "ab") as log:
+                    log.write(b"\n*** Node killed after %d s\n" % (timeout + 30))
+                return
+            errors = node.stderr.decode("utf-8", "replace")
+            if node.returncode != DOSBOX_X_CRASHED_STATUS:
+                sys.stderr.write(errors)
+                return
+            said = [line for line in errors.splitlines() if line.startswith("emulator crashed: ")]
+            why = said[-1][len("emulator crashed: "):] if said else "exit status %d" % node.returncode
+            if run == runs:
+                raise EmulatorCrashed("DOSBox-X crashed on each of its %d runs, last: %s" % (runs, why))
+            print("DOSBox-X crashed on run %d of at most %d (%s): running it again from scratch"
+                  % (run, runs, why), flush=True)
+            os.replace(self.log, "%s.%d" % (self.log, run))
+            shutil.rmtree(self.drives)
+            shutil.copytree(given, self.drives)
 
     def start(self, commands, window=True, fake_time=False):
         """Starts DOSBox staying at the prompt after the commands; returns the Popen."""
@@ -521,6 +569,9 @@ def main():
             args.window = True
         try:
             return session(box, args)
+        except EmulatorCrashed as e:
+            print(e, file=sys.stderr)
+            return 1
         finally:
             if xvfb is not None:
                 xvfb.terminate()

@@ -8,7 +8,16 @@
 // dosbox.conf, whose [autoexec] mounts subfolders of it). Once the DOS side
 // has written UNTIL (a path under FOLDER), or TIMEOUT_S has passed, every
 // file that DOS wrote or changed is copied back into FOLDER. What the DOS
-// shell printed goes to LOG. Exit status 0 when UNTIL was written.
+// shell printed goes to LOG. Exit status 0 when UNTIL was written, 1 when it
+// was not, 3 when the emulator crashed (a WebAssembly trap or an error thrown
+// in its code) before the files were copied back; stderr then says what it
+// was in one line.
+//
+// DOSBOX_X_TRAP in the environment makes the emulator trap once the DOS
+// shell has printed something, for the runner's test: "caught" throws inside
+// its message loop, where the emulator catches the error itself and ends its
+// backend; "uncaught" throws on Node's event loop while it runs, as its own
+// traps come.
 "use strict";
 
 const fs = require("fs");
@@ -16,6 +25,7 @@ const path = require("path");
 
 const DIST = path.join(__dirname, "..", "..", "node_modules", "emulators", "dist");
 const POLL_MS = 100;
+const CRASHED_STATUS = 3;
 
 // screenshot() builds one when a frame is asked for; Node has none.
 global.ImageData = class {
@@ -23,6 +33,30 @@ global.ImageData = class {
         Object.assign(this, { data, width, height });
     }
 };
+
+// The emulator's C++ names of its WebAssembly functions, "index:name" a line.
+function wasmNames() {
+    try {
+        const lines = fs.readFileSync(path.join(DIST, "wdosbox-x.js.symbols"), "utf8").split("\n");
+        return new Map(lines.map((l) => [l.slice(0, l.indexOf(":")), l.slice(l.indexOf(":") + 1)]));
+    } catch {
+        return new Map();
+    }
+}
+
+// What an error says, in a few short lines: the source line Node prints for
+// an uncaught one is the whole minified emulator.
+function describe(error) {
+    if (!(error instanceof Error)) {
+        return String(error).slice(0, 200);
+    }
+    const names = wasmNames();
+    const frames = (error.stack || "").split("\n").slice(1, 7).map((l) => {
+        const f = l.trim().replace(/wasm-function\[(\d+)\]/, (all, n) => names.get(n) || all);
+        return "    " + f.slice(0, 160);
+    });
+    return [`${error.name}: ${error.message}`.slice(0, 200), ...frames].join("\n");
+}
 
 function hostFiles(folder, prefix = "") {
     const out = [];
@@ -52,21 +86,67 @@ function treeFiles(node, prefix = "") {
     return out;
 }
 
+let log = null;
+let copiedBack = false;
+
+// The emulator's code runs on Node's own event loop, so its traps arrive
+// here, not at main()'s promise.
+function crashed(error) {
+    const what = describe(error);
+    if (log !== null) {
+        fs.writeSync(log, `\n*** the emulator crashed: ${what}\n`);
+    }
+    if (copiedBack) {
+        process.exit(0);
+    }
+    console.error(`emulator crashed: ${what.split("\n").slice(0, 2).map((l) => l.trim()).join(" ")}`);
+    process.exit(CRASHED_STATUS);
+}
+
 async function main() {
     const [folder, conf, until, timeoutText, logFile] = process.argv.slice(2);
     if (!logFile) {
         console.error("usage: dosbox_x.js FOLDER CONF UNTIL TIMEOUT_S LOG");
         return 2;
     }
+    Error.stackTraceLimit = 20;
+    if (![undefined, "caught", "uncaught"].includes(process.env.DOSBOX_X_TRAP)) {
+        console.error(`DOSBOX_X_TRAP=${process.env.DOSBOX_X_TRAP}: neither "caught" nor "uncaught"`);
+        return 2;
+    }
+    process.on("uncaughtException", crashed);
+    process.on("unhandledRejection", crashed);
     require(path.join(DIST, "emulators.js"));
     emulators.pathPrefix = DIST + "/";
 
     const given = hostFiles(folder);
     const init = [{ path: ".jsdos/dosbox.conf", contents: new Uint8Array(fs.readFileSync(conf)) }, ...given];
-    const log = fs.openSync(logFile, "w");
+    log = fs.openSync(logFile, "w");
     const ci = await emulators.dosboxXNode(init);
+    let trap = process.env.DOSBOX_X_TRAP;
     // The shell colours its banner with ANSI sequences: kept out of the log.
-    ci.events().onStdout((text) => fs.writeSync(log, text.replace(/\x1b\[[0-9;]*m/g, "")));
+    ci.events().onStdout((text) => {
+        fs.writeSync(log, text.replace(/\x1b\[[0-9;]*m/g, ""));
+        if (trap !== undefined) {
+            const error = new WebAssembly.RuntimeError(`unreachable (${trap} trap injected)`);
+            const caught = trap === "caught";
+            trap = undefined;
+            if (caught) {
+                throw error;
+            }
+            setTimeout(() => {
+                throw error;
+            });
+        }
+    });
+    // A trap that the emulator catches itself ends its backend and comes
+    // as a panic message; the machine is gone then as surely.
+    ci.events().onMessage((type, ...args) => {
+        const text = args.map(String).join(" ");
+        if (type === "error" && text.startsWith("[panic]")) {
+            crashed(text.slice("[panic]".length, 200));
+        }
+    });
 
     // fsReadFile of a file that is not there fails, and so does every later
     // read of that name: the listing tells when it is there.
@@ -95,8 +175,10 @@ async function main() {
             fs.writeFileSync(path.join(folder, f.path), contents);
         }
     }
-    fs.closeSync(log);
+    copiedBack = true;
     await ci.exit();
+    fs.closeSync(log);
+    log = null;
     return written ? 0 : 1;
 }
 

@@ -2,7 +2,7 @@
 """CLOCK.EXE end to end in DOSBox and DOSBox-X, judged by the files SNAP.COM
 writes. One case of the table below per run; --list names them all.
 
-    test_clock.py --clock CLOCK.EXE --snap SNAP.COM [--hold HOLD.COM] CASE
+    test_clock.py --clock CLOCK.EXE --snap SNAP.COM [--hold HOLD.COM] [--textmode TEXTMODE.COM] CASE
 """
 
 import argparse
@@ -67,8 +67,8 @@ SCROLLING = ["ECHO scrolling %d" % n for n in range(27)]
 
 def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
     """Right at its place, and still there after the screen has scrolled
-    under it. A mode command first clears the screen into that mode, of
-    this size in columns and rows."""
+    under it. A mode command (TEXTMODE's) first clears the screen into that
+    mode, of this size in columns and rows."""
     checks = Checks("installed" + (" after %s" % mode if mode else ""), box)
     commands = [mode] if mode else []
     commands += [r"SNAP 0 D:\BEFORE.BIN", "CLOCK %d %d 1" % (column, row)]
@@ -79,6 +79,8 @@ def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
 
     box.put(tools.clock, "CLOCK.EXE")
     box.put_tool(tools.snap)
+    if mode:
+        box.put_tool(tools.textmode)
     box.run(commands)
     before = loaded(checks, box, "BEFORE.BIN")
     snaps = [loaded(checks, box, "FIRST.BIN"), loaded(checks, box, "SECOND.BIN")]
@@ -407,7 +409,10 @@ def test_window_message(box, tools):
 
 
 # Every case: its engine, its judge and the judge's options. ctest runs each
-# under its name.
+# under its name. The modes come from TEXTMODE, not from DOSBox-X's MODE: that
+# one calls the video BIOS from the emulator's own code, where its WebAssembly
+# build traps now and then (a third of the 50-row runs under heavy load), and
+# not once from a DOS program.
 CASES = {
     "dosbox.installed": ("dosbox", test_installed, {}),
     "dosbox.bad_parameter": ("dosbox", test_bad_parameter, {}),
@@ -422,9 +427,9 @@ CASES = {
     "DOSBoxX.loaded_high": ("dosbox-x", test_loaded_high, {}),
     "DOSBoxX.cpu_8086": ("dosbox-x", test_old_processor, {"cputype": "8086"}),
     "DOSBoxX.cpu_286": ("dosbox-x", test_old_processor, {"cputype": "286"}),
-    "DOSBoxX.columns_40": ("dosbox-x", test_installed, {"mode": "MODE CO40", "size": (40, 25), "column": 33}),
+    "DOSBoxX.columns_40": ("dosbox-x", test_installed, {"mode": "TEXTMODE 40 25", "size": (40, 25), "column": 33}),
     "DOSBoxX.lines_50": ("dosbox-x", test_installed,
-                         {"mode": "MODE CON COLS=80 LINES=50", "size": (80, 50), "column": 73, "row": 24}),
+                         {"mode": "TEXTMODE 80 50", "size": (80, 50), "column": 73, "row": 24}),
 }
 
 
@@ -434,6 +439,7 @@ def main():
     parser.add_argument("--clock")
     parser.add_argument("--snap")
     parser.add_argument("--hold", help="HOLD.COM, for the window's case")
+    parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("case", nargs="?", choices=sorted(CASES))
     args = parser.parse_args()
@@ -445,7 +451,12 @@ def main():
     engine, judge, options = CASES[args.case]
     options = dict(options)
     with dosbox.DosBox(keep=args.keep, engine=engine, cputype=options.pop("cputype", None)) as box:
-        return judge(box, args, **options)
+        try:
+            return judge(box, args, **options)
+        except dosbox.EmulatorCrashed as e:
+            # Nothing to judge: the machine never got to the end.
+            print("%s: FAILED: %s" % (args.case, e))
+            return 1
 
 
 if __name__ == "__main__":
