@@ -169,9 +169,11 @@ class CountingWriter:
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+    # One response per connection: with connections kept alive, Chromium
+    # drew the page's first frame about 0.13 s later from this server.
+    protocol_version = "HTTP/1.0"
     server_version = "clock-web"
-    # An idle kept-alive connection is closed after this long.
+    # A connection that sends no request is closed after this long.
     timeout = 60
 
     def version_string(self):

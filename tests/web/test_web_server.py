@@ -163,11 +163,12 @@ class ServedSite(unittest.TestCase):
     def test_count_of_bytes_sent_is_what_arrived(self):
         before = self.server.sent_bytes
         received = b""
-        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as s:
-            s.sendall(b"GET /app.js HTTP/1.1\r\nHost: x\r\nAccept-Encoding: br\r\n\r\n"
-                      b"GET /missing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-            while chunk := s.recv(65536):
-                received += chunk
+        for request in (b"GET /app.js HTTP/1.1\r\nHost: x\r\nAccept-Encoding: br\r\n\r\n",
+                        b"GET /missing HTTP/1.1\r\nHost: x\r\n\r\n"):
+            with socket.create_connection(("127.0.0.1", self.port), timeout=10) as s:
+                s.sendall(request)
+                while chunk := s.recv(65536):
+                    received += chunk
         self.assertIn(SCRIPT_BR, received)
         self.assertIn(b" 404 ", received)
         self.assertEqual(self.server.sent_bytes - before, len(received))
