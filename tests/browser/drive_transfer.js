@@ -25,8 +25,9 @@ const VISITS = 2;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Runs in the page: when the screen's canvas first holds a drawn pixel, in
-// ms since the navigation. Polled on every animation frame, so it is late
+// Runs in the page: when the screen's canvas first holds a lit pixel, in
+// ms since the navigation; the page blanks the canvas to black while DOS
+// boots, so a black one is not yet DOS's frame. Polled on every animation frame, so it is late
 // by at most one; if the frame came before the poll began, the poll's
 // start is the figure and `before` says so.
 function firstFrame(limitMs) {
@@ -37,7 +38,10 @@ function firstFrame(limitMs) {
             const canvas = document.getElementById("screen");
             let drawn = false;
             try {
-                drawn = canvas !== null && canvas.getContext("2d").getImageData(0, 0, 1, 1).data[3] !== 0;
+                const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+                for (let i = 0; i < pixels.length && !drawn; i += 4) {
+                    drawn = pixels[i + 3] !== 0 && (pixels[i] | pixels[i + 1] | pixels[i + 2]) !== 0;
+                }
             } catch {
                 // a canvas not yet sized
             }
