@@ -76,7 +76,8 @@ set_tests_properties(browser.chromium.freeze PROPERTIES
 # scenario shows), in every engine; each about 15 s. The phone and the
 # desktop's pixel scale are Chromium's alone: only it emulates them. MORE is not tried in WebKit: the
 # DOSBox-X build it runs (it has no JavaScript Promise Integration) stops
-# with "unreachable" as soon as MORE waits for a key, in Chromium too.
+# with "unreachable" as soon as MORE waits for a key, in Chromium too
+# (web/emulator-worker.js says why its guard cannot cover that wait).
 foreach(engine chromium firefox webkit)
     set(scenarios altgr shortcuts)
     if(engine STREQUAL "chromium")

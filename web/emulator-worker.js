@@ -14,6 +14,13 @@ const BUILD = self.location.search.slice(1);
 // as the boot writes to the screen. A sleep asked for there is left out;
 // the emulator sleeps at its next chance.
 const UNSAFE_FRAME = "wasm-function[7818]";
+// MORE's wait is not guarded this way: MORE waits for its key in
+// device_CON::Read (7820) under DOS_Shell::CMD_MORE (10086), where a sleep
+// taken traps too as the stack is wound up; but keys reach the emulator only
+// as messages to this worker, which it reads only while the emulator
+// sleeps. With every sleep under CMD_MORE left out, MORE did not wait at
+// all: it ran on to the end of its text.
+
 // The emulator itself skips a sleep this soon after it woke; below it, less
 // a margin, no stack need be looked at.
 const SLEEP_SKIPPED_MS = 24;
