@@ -12,7 +12,6 @@ DOS again for it must say why in its status line.
 import argparse
 import json
 import os
-import subprocess
 import sys
 import time
 
@@ -22,10 +21,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
 import test_page  # noqa: E402
+from judging import Checks, emptied, engine_failed, page_built, report, run_driver  # noqa: E402
 
 TEST_NAME = "browser.chromium.freeze"
 DRIVER_TIMEOUT_S = 200
-ENGINE_DID_NOT_START = 3
 CLOCK_OFF_S = 2
 WOKEN_WITHIN_S = 5
 TICKS_PER_S = 1193182 / 65536
@@ -78,45 +77,25 @@ def main():
     parser.add_argument("--node", default="node")
     parser.add_argument("--freeze", type=float, default=20)
     args = parser.parse_args()
-    if not os.path.exists(os.path.join(args.site, "index.html")):
-        print("%s: FAILED: no %s/index.html: the page was not built" % (TEST_NAME, args.site))
+    if not page_built(args.site, TEST_NAME):
         return 1
-    os.makedirs(args.out, exist_ok=True)
-    for name in os.listdir(args.out):
-        os.remove(os.path.join(args.out, name))
+    emptied(args.out)
     try:
         with page_site.served(args.site, "chromium") as (base, _, _proxy, env):
             command = [args.node, os.path.join(HERE, "drive_freeze.js"), base, args.snap, args.out,
                        args.executable, str(args.freeze)]
-            try:
-                done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                      stderr=subprocess.STDOUT, env=env, timeout=DRIVER_TIMEOUT_S)
-                status, output = done.returncode, done.stdout.decode("utf-8", "replace")
-            except subprocess.TimeoutExpired as e:
-                status = None
-                output = (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" % DRIVER_TIMEOUT_S
+            status, output = run_driver(command, env, DRIVER_TIMEOUT_S)
     except RuntimeError as e:
         print("%s: FAILED: %s" % (TEST_NAME, str(e).splitlines()[0]))
         return 1
-    if status == ENGINE_DID_NOT_START:
-        print("%s: FAILED: %s" % (TEST_NAME, output.strip().splitlines()[-1]))
+    if engine_failed(TEST_NAME, status, output):
         return 1
     if output.strip():
         print(output.rstrip())
-    checks = test_page.Checks()
+    checks = Checks()
     checks.expect(status == 0, "the browser driver ended with %s" % status)
     judge(checks, args.out)
-    if not checks.failures:
-        print("%s: passed" % TEST_NAME)
-        return 0
-    print("%s: FAILED" % TEST_NAME)
-    for failure in checks.failures:
-        print("  - " + failure)
-    for snap in checks.shown:
-        print("--- %s" % snap.name)
-        for row, line in enumerate(test_page.screen_lines(snap), 1):
-            print("%2d|%s" % (row, line))
-    return 1
+    return report(TEST_NAME, checks.failures, checks.shown)
 
 
 if __name__ == "__main__":

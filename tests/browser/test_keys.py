@@ -23,7 +23,6 @@ shortcuts: the browser's own keys stay the browser's and reach no DOS;
 import argparse
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -33,8 +32,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
-import test_clock  # noqa: E402
-from test_page import ENGINE_DID_NOT_START, Checks, read_lines, screen_lines  # noqa: E402
+from judging import (Checks, emptied, engine_failed, judge_problems, page_built, rejection,  # noqa: E402
+                     report, run_driver, screen_lines)
 
 DRIVER_TIMEOUT_S = 240
 
@@ -137,13 +136,6 @@ def snapshot(checks, out, name):
     return dosbox.Snapshot.load(path)
 
 
-def rejection(checks, snap, command, number):
-    before = len(checks.failures)
-    test_clock.message_under(checks, snap, command, "C:\\>" + command, test_clock.MESSAGES[number])
-    if len(checks.failures) > before and snap not in checks.shown:
-        checks.shown.append(snap)
-
-
 def judge_phone(checks, out, results):
     snap = snapshot(checks, out, "P.BIN")
     if snap is not None:
@@ -238,18 +230,6 @@ JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "alt
           "shortcuts": judge_shortcuts}
 
 
-def run_driver(args, base, proxy, env, cases_file):
-    driver = os.path.join(HERE, "drive_keys.js")
-    command = [args.node, driver, args.scenario, args.engine, base, args.snap, cases_file, args.out,
-               args.executable] + ([proxy] if proxy else [])
-    try:
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, env=env, timeout=DRIVER_TIMEOUT_S)
-        return done.returncode, done.stdout.decode("utf-8", "replace")
-    except subprocess.TimeoutExpired as e:
-        return None, (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" % DRIVER_TIMEOUT_S
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("scenario", choices=sorted(JUDGES))
@@ -262,51 +242,36 @@ def main():
     args = parser.parse_args()
     args.executable = args.executable or page_site.ENGINES[args.engine][0]
     name = "browser.%s.%s" % (args.engine, args.scenario)
-    if not os.path.exists(os.path.join(args.site, "index.html")):
-        print("%s: FAILED: no %s/index.html: the page was not built" % (name, args.site))
+    if not page_built(args.site, name):
         return 1
-    os.makedirs(args.out, exist_ok=True)
-    for old in os.listdir(args.out):
-        os.remove(os.path.join(args.out, old))
+    emptied(args.out)
 
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         json.dump(cases_for(args.scenario), f)
     try:
         with page_site.served(args.site, args.engine) as (base, _, proxy, env):
-            status, output = run_driver(args, base, proxy, env, f.name)
+            status, output = run_driver([args.node, os.path.join(HERE, "drive_keys.js"), args.scenario, args.engine,
+                                         base, args.snap, f.name, args.out, args.executable]
+                                        + ([proxy] if proxy else []), env, DRIVER_TIMEOUT_S)
     except RuntimeError as e:
         print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
         return 1
     finally:
         os.remove(f.name)
-    if status == ENGINE_DID_NOT_START:
-        print("%s: FAILED: %s" % (name, output.strip().splitlines()[-1]))
+    if engine_failed(name, status, output):
         return 1
 
     checks = Checks()
     print(output.rstrip())
     checks.expect(status == 0, "the browser driver ended with %s" % status)
-    problems = read_lines(os.path.join(args.out, "problems.txt"))
-    if checks.expect(problems is not None, "the browser driver wrote no list of the page's errors"):
-        for line in problems:
-            checks.expect(False, "the page reported %s" % line)
+    judge_problems(checks, args.out)
     results_file = os.path.join(args.out, "results.json")
     if checks.expect(os.path.exists(results_file), "the browser driver wrote no results"):
         with open(results_file) as r:
             results = json.load(r)
         if status == 0:
             JUDGES[args.scenario](checks, args.out, results)
-    if not checks.failures:
-        print("%s: passed" % name)
-        return 0
-    print("%s: FAILED" % name)
-    for failure in checks.failures:
-        print("  - " + failure)
-    for snap in checks.shown:
-        print("--- %s" % snap.name)
-        for row, line in enumerate(screen_lines(snap), 1):
-            print("%2d|%s" % (row, line))
-    return 1
+    return report(name, checks.failures, checks.shown)
 
 
 if __name__ == "__main__":

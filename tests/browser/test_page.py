@@ -10,7 +10,6 @@ engine made and the page's errors.
 
 import argparse
 import os
-import subprocess
 import sys
 import urllib.parse
 
@@ -20,32 +19,14 @@ sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
-import test_clock  # noqa: E402
+from judging import (Checks, emptied, engine_failed, judge_problems, page_built, read_lines,  # noqa: E402
+                     rejection, report, run_driver, screen_lines)
 
 DRIVER_TIMEOUT_S = 240
-# drive_page.js's exit status when the browser is missing or did not start.
-ENGINE_DID_NOT_START = 3
 DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
 CLOCK_SLACK_S = 1.5
-
-
-def screen_lines(snap):
-    return [line.rstrip() for line in snap.rows()]
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-        self.shown = []
-
-    def expect(self, ok, what, snap=None):
-        if not ok:
-            self.failures.append(what)
-            if snap is not None and snap not in self.shown:
-                self.shown.append(snap)
-        return ok
 
 
 # What each screen was typed as, for a failure's message.
@@ -93,15 +74,6 @@ def judge_start_screen(checks, snap):
     checks.expect(names == DRIVE_C, "drive C: holds %s, not only %s" % (sorted(names), sorted(DRIVE_C)), snap)
 
 
-def judge_rejection(checks, snap):
-    """Message 1 under the typed command, as the DOSBox cases judge it: its
-    code page 866 bytes, with that code page active."""
-    before = len(checks.failures)
-    test_clock.message_under(checks, snap, "CLOCK 80 1 1", "C:\\>CLOCK 80 1 1", test_clock.MESSAGES[1])
-    if len(checks.failures) > before and snap not in checks.shown:
-        checks.shown.append(snap)
-
-
 def judge_requests(checks, urls, fetched, base, wasm):
     """urls: all the engine reported and the server saw; fetched: what the
     server saw alone, the proxy included."""
@@ -120,25 +92,6 @@ def judge_requests(checks, urls, fetched, base, wasm):
     return len(urls)
 
 
-def read_lines(path):
-    if not os.path.exists(path):
-        return None
-    with open(path, encoding="utf-8", errors="replace") as f:
-        return [line for line in f.read().splitlines() if line]
-
-
-def run_driver(args, base, proxy, env):
-    driver = os.path.join(HERE, "drive_page.js")
-    try:
-        done = subprocess.run([args.node, driver, args.engine, base, args.snap, args.out, args.executable]
-                              + ([proxy] if proxy else []),
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              env=env, timeout=DRIVER_TIMEOUT_S)
-        return done.returncode, done.stdout.decode("utf-8", "replace")
-    except subprocess.TimeoutExpired as e:
-        return None, (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" % DRIVER_TIMEOUT_S
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--site", required=True)
@@ -151,21 +104,19 @@ def main():
     program, wasm = page_site.ENGINES[args.engine]
     args.executable = args.executable or program
     test_name = "browser.%s.page" % args.engine
-    if not os.path.exists(os.path.join(args.site, "index.html")):
-        print("%s: FAILED: no %s/index.html: the page was not built" % (test_name, args.site))
+    if not page_built(args.site, test_name):
         return 1
-    os.makedirs(args.out, exist_ok=True)
-    for name in os.listdir(args.out):
-        os.remove(os.path.join(args.out, name))
+    emptied(args.out)
 
     try:
         with page_site.served(args.site, args.engine) as (base, fetched, proxy, env):
-            status, output = run_driver(args, base, proxy, env)
+            status, output = run_driver([args.node, os.path.join(HERE, "drive_page.js"), args.engine, base,
+                                         args.snap, args.out, args.executable] + ([proxy] if proxy else []),
+                                        env, DRIVER_TIMEOUT_S)
     except RuntimeError as e:
         print("%s: FAILED: %s" % (test_name, str(e).splitlines()[0]))
         return 1
-    if status == ENGINE_DID_NOT_START:
-        print("%s: FAILED: %s" % (test_name, output.strip().splitlines()[-1]))
+    if engine_failed(test_name, status, output):
         return 1
     with open(os.path.join(args.out, "served.txt"), "w") as f:
         f.write("".join(url + "\n" for url in fetched))
@@ -177,10 +128,7 @@ def main():
     # is all.
     checks.expect(reported is not None or proxy is not None, "the browser driver wrote no request log")
     count = judge_requests(checks, (reported or []) + fetched, fetched, base, wasm)
-    problems = read_lines(os.path.join(args.out, "problems.txt"))
-    if checks.expect(problems is not None, "the browser driver wrote no list of the page's errors"):
-        for line in problems:
-            checks.expect(False, "the page reported %s" % line)
+    judge_problems(checks, args.out)
 
     start, later, rejected = (load(checks, args.out, name) for name in ("S1.BIN", "S2.BIN", "S3.BIN"))
     first = second = None
@@ -195,7 +143,7 @@ def main():
             checks.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
                           "the clock went on %d s while %.1f s passed" % (shown, passed), later)
     if rejected is not None:
-        judge_rejection(checks, rejected)
+        rejection(checks, rejected, "CLOCK 80 1 1", 1)
     png = os.path.join(args.out, "page.png")
     magic = b""
     if os.path.exists(png):
@@ -206,17 +154,7 @@ def main():
     print(output.rstrip())
     print("%s: %d requests in the engine's and the server's records, all to 127.0.0.1 checked; picture in %s"
           % (test_name, count, png))
-    if not checks.failures:
-        print("%s: passed" % test_name)
-        return 0
-    print("%s: FAILED" % test_name)
-    for failure in checks.failures:
-        print("  - " + failure)
-    for snap in checks.shown:
-        print("--- %s" % snap.name)
-        for row, line in enumerate(screen_lines(snap), 1):
-            print("%2d|%s" % (row, line))
-    return 1
+    return report(test_name, checks.failures, checks.shown)
 
 
 if __name__ == "__main__":

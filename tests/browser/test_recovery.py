@@ -14,7 +14,6 @@ import argparse
 import functools
 import json
 import os
-import subprocess
 import sys
 import threading
 import urllib.parse
@@ -25,9 +24,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
 import test_page  # noqa: E402
+from judging import Checks, emptied, engine_failed, page_built, report, run_driver  # noqa: E402
 
 DRIVER_TIMEOUT_S = 120
-ENGINE_DID_NOT_START = 3
 
 # What the server gives instead of a file, by the end of its path.
 SPOILED = {
@@ -78,20 +77,11 @@ def spoiling(plan, lock):
 
 
 def run_case(args, name, plan):
-    out = os.path.join(args.out, name)
-    os.makedirs(out, exist_ok=True)
-    for entry in os.listdir(out):
-        os.remove(os.path.join(out, entry))
+    out = emptied(os.path.join(args.out, name))
     with page_site.served(args.site, args.engine, spoiling(dict(plan), threading.Lock())) as (base, _, proxy, env):
         command = [args.node, os.path.join(HERE, "drive_recovery.js"), args.engine, base, args.snap, out,
                    args.executable] + ([proxy] if proxy else [])
-        try:
-            done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, env=env, timeout=DRIVER_TIMEOUT_S)
-            return out, done.returncode, done.stdout.decode("utf-8", "replace")
-        except subprocess.TimeoutExpired as e:
-            return out, None, (e.stdout or b"").decode("utf-8", "replace") + "\n*** killed after %d s" \
-                % DRIVER_TIMEOUT_S
+        return (out,) + run_driver(command, env, DRIVER_TIMEOUT_S)
 
 
 def judge_case(checks, name, out, boots, gives_up, cause):
@@ -144,35 +134,23 @@ def main():
     args = parser.parse_args()
     args.executable = args.executable or page_site.ENGINES[args.engine][0]
     test_name = "browser.%s.recovery" % args.engine
-    if not os.path.exists(os.path.join(args.site, "index.html")):
-        print("%s: FAILED: no %s/index.html: the page was not built" % (test_name, args.site))
+    if not page_built(args.site, test_name):
         return 1
 
-    checks = test_page.Checks()
+    checks = Checks()
     for name, plan, boots, gives_up, cause in CASES:
         try:
             out, status, output = run_case(args, name, plan)
         except RuntimeError as e:
             print("%s: FAILED: %s" % (test_name, str(e).splitlines()[0]))
             return 1
-        if status == ENGINE_DID_NOT_START:
-            print("%s: FAILED: %s" % (test_name, output.strip().splitlines()[-1]))
+        if engine_failed(test_name, status, output):
             return 1
         print("--- %s\n%s" % (name, output.rstrip()) if output.strip() else "--- %s" % name)
         checks.expect(status == 0, "%s: the browser driver ended with %s" % (name, status))
         judge_case(checks, name, out, boots, gives_up, cause)
 
-    if not checks.failures:
-        print("%s: passed" % test_name)
-        return 0
-    print("%s: FAILED" % test_name)
-    for failure in checks.failures:
-        print("  - " + failure)
-    for snap in checks.shown:
-        print("--- %s" % snap.name)
-        for row, line in enumerate(test_page.screen_lines(snap), 1):
-            print("%2d|%s" % (row, line))
-    return 1
+    return report(test_name, checks.failures, checks.shown)
 
 
 if __name__ == "__main__":

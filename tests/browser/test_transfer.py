@@ -24,11 +24,11 @@ import time
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 import page_site  # noqa: E402
+from judging import emptied, engine_failed, page_built, report  # noqa: E402
 
 FIRST_VISIT_MAX_BYTES = 3_000_000
 SECOND_VISIT_MAX_BYTES = 300_000
 DRIVER_TIMEOUT_S = 200
-ENGINE_DID_NOT_START = 3
 
 
 def smallest_copy(site, wasm):
@@ -81,12 +81,9 @@ def main():
     program, wasm = page_site.ENGINES[args.engine]
     args.executable = args.executable or program
     name = "browser.%s.transfer" % args.engine
-    if not os.path.exists(os.path.join(args.site, "index.html")):
-        print("%s: FAILED: no %s/index.html: the page was not built" % (name, args.site))
+    if not page_built(args.site, name):
         return 1
-    os.makedirs(args.out, exist_ok=True)
-    for old in os.listdir(args.out):
-        os.remove(os.path.join(args.out, old))
+    emptied(args.out)
 
     servers = []
     try:
@@ -95,8 +92,7 @@ def main():
     except RuntimeError as e:
         print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
         return 1
-    if status == ENGINE_DID_NOT_START:
-        print("%s: FAILED: %s" % (name, output.strip().splitlines()[-1]))
+    if engine_failed(name, status, output):
         return 1
     print(output.rstrip())
 
@@ -135,13 +131,7 @@ def main():
         with open(problems) as f:
             failures += ["the page reported %s" % line for line in f.read().splitlines() if line]
 
-    if not failures:
-        print("%s: passed" % name)
-        return 0
-    print("%s: FAILED" % name)
-    for failure in failures:
-        print("  - " + failure)
-    return 1
+    return report(name, failures)
 
 
 if __name__ == "__main__":
