@@ -11,7 +11,7 @@
 
 "use strict";
 
-const { EngineError, launch } = require("./engines/index.js");
+const { EngineError, exitOnError, launch } = require("./engines/index.js");
 const { waitForPrompt } = require("./page_ready.js");
 
 const [variant, url, executable, countText, proxy] = process.argv.slice(2);
@@ -86,8 +86,4 @@ async function main() {
     process.stdout.write("\n");
 }
 
-main().catch((error) => {
-    const engineError = error instanceof EngineError;
-    process.stderr.write("boot_page.js: " + (engineError ? error.message : error.stack || error) + "\n");
-    process.exit(engineError ? 3 : 1);
-});
+main().catch((error) => exitOnError("boot_page.js", error));

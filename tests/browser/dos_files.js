@@ -1,10 +1,23 @@
-// Files of the page's drive C:, read through the driver while DOS runs.
+// Files of the page's drive C:, read and written through the driver while
+// DOS runs, and lines typed at its prompt.
 
 "use strict";
 
 const FILE_TIMEOUT_MS = 30000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function putFile(session, name, bytes) {
+    await session.evaluate(async ({ file, data }) => {
+        const ci = await window.clockPage.ready;
+        await ci.fsWriteFile(file, new Uint8Array(data));
+    }, { file: name, data: Array.from(bytes) });
+}
+
+async function typeLine(session, text) {
+    await session.type(text);
+    await session.press("Enter");
+}
 
 // fsReadFile of a file that is not there never answers: the drive's tree
 // tells when it is. SNAP.COM creates its file before filling it, so the
@@ -31,4 +44,4 @@ async function readWhenWritten(session, name) {
     throw new Error(name + " was not written on C: within " + FILE_TIMEOUT_MS / 1000 + " s");
 }
 
-module.exports = { readWhenWritten };
+module.exports = { putFile, readWhenWritten, typeLine };

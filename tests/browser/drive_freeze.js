@@ -13,9 +13,9 @@
 
 const fs = require("fs");
 const path = require("path");
-const { readWhenWritten, typeLine } = require("./drive_page.js");
-const { EngineError, launch } = require("./engines/index.js");
-const { waitForPrompt } = require("./page_ready.js");
+const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
+const { exitOnError, launch } = require("./engines/index.js");
+const { openAtPrompt } = require("./page_ready.js");
 
 const [url, snapCom, outDir, executable, freezeText] = process.argv.slice(2);
 
@@ -36,11 +36,7 @@ function pageNow() {
 }
 
 async function drive(session, record) {
-    await session.open(url);
-    const boot = await Promise.race([session.crashed, session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)]);
-    if (!boot.reached) {
-        throw new Error("DOS did not reach its prompt: " + boot.error);
-    }
+    await openAtPrompt(session, url, BOOT_TIMEOUT_MS);
     await sleep(2000);
     record.before = await session.evaluate(pageNow);
     await session.freeze(Number(freezeText) * 1000);
@@ -56,11 +52,7 @@ async function drive(session, record) {
             record.said.push(now);
         }
     }
-    const snap = Array.from(fs.readFileSync(snapCom));
-    await session.evaluate(async (bytes) => {
-        const ci = await window.clockPage.ready;
-        await ci.fsWriteFile("SNAP.COM", new Uint8Array(bytes));
-    }, snap);
+    await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
     await typeLine(session, "RESCAN");
     await typeLine(session, "SNAP " + SNAP_TICKS + " F.BIN");
     record.typedAt = Date.now();
@@ -82,8 +74,4 @@ async function main() {
     }
 }
 
-main().catch((error) => {
-    const engineError = error instanceof EngineError;
-    process.stderr.write("drive_freeze.js: " + (engineError ? error.message : error.stack || error) + "\n");
-    process.exit(engineError ? 3 : 1);
-});
+main().catch((error) => exitOnError("drive_freeze.js", error));

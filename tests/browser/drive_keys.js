@@ -12,9 +12,9 @@
 
 const fs = require("fs");
 const path = require("path");
-const { EngineError, launch } = require("./engines/index.js");
-const { readWhenWritten } = require("./dos_files.js");
-const { waitForPrompt } = require("./page_ready.js");
+const { exitOnError, launch } = require("./engines/index.js");
+const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
+const { openAtPrompt } = require("./page_ready.js");
 
 const [scenario, engine, url, snapCom, casesFile, outDir, executable, proxy] = process.argv.slice(2);
 const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
@@ -30,26 +30,14 @@ function note(line) {
 }
 
 async function booted(page) {
-    await page.open(url);
-    const boot = await Promise.race([page.crashed, page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)]);
-    if (!boot.reached) {
-        throw new Error("DOS did not reach its prompt: " + boot.error);
-    }
-    await page.evaluate(async (bytes) => {
-        const ci = await window.clockPage.ready;
-        await ci.fsWriteFile("SNAP.COM", new Uint8Array(bytes));
-    }, Array.from(fs.readFileSync(snapCom)));
+    await openAtPrompt(page, url, BOOT_TIMEOUT_MS);
+    await putFile(page, "SNAP.COM", fs.readFileSync(snapCom));
     note("DOS is running");
 }
 
 async function fetchScreen(page, name) {
     fs.writeFileSync(path.join(outDir, name), await readWhenWritten(page, name));
     note(name + " fetched");
-}
-
-async function typeLine(page, text) {
-    await page.type(text);
-    await page.press("Enter");
 }
 
 // Until the command buttons have typed all they were given.
@@ -223,8 +211,4 @@ async function main() {
     }
 }
 
-main().catch((error) => {
-    const engineError = error instanceof EngineError;
-    process.stderr.write("drive_keys.js: " + (engineError ? error.message : error.stack || error) + "\n");
-    process.exit(engineError ? 3 : 1);
-});
+main().catch((error) => exitOnError("drive_keys.js", error));

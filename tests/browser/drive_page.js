@@ -9,9 +9,9 @@
 
 const fs = require("fs");
 const path = require("path");
-const { launch } = require("./engines/index.js");
-const { readWhenWritten } = require("./dos_files.js");
-const { waitForPrompt } = require("./page_ready.js");
+const { exitOnError, launch } = require("./engines/index.js");
+const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
+const { openAtPrompt } = require("./page_ready.js");
 
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
@@ -23,30 +23,15 @@ function note(line) {
     process.stdout.write(line + "\n");
 }
 
-async function typeLine(session, text) {
-    await session.type(text);
-    await session.press("Enter");
-}
-
 async function drive(session) {
-    await session.open(url);
-    // An error thrown in the page while DOS boots means it will not get
-    // there: no need to sit out the timeout.
-    const boot = await Promise.race([session.crashed, session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)]);
-    if (!boot.reached) {
-        throw new Error("DOS did not reach its prompt: " + boot.error);
-    }
+    const boot = await openAtPrompt(session, url, BOOT_TIMEOUT_MS);
     note("DOS is running after " + boot.ms + " ms (boots: " + boot.boots + ")");
 
     // The clock's first drawing comes a second after its start.
     await sleep(2000);
     await session.screenshot(path.join(outDir, "page.png"));
 
-    const snap = Array.from(fs.readFileSync(snapCom));
-    await session.evaluate(async (bytes) => {
-        const ci = await window.clockPage.ready;
-        await ci.fsWriteFile("SNAP.COM", new Uint8Array(bytes));
-    }, snap);
+    await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
 
     // No click first: the keys go wherever the page put the focus.
     await typeLine(session, "RESCAN");
@@ -95,13 +80,4 @@ async function main() {
     }
 }
 
-// The other drivers read DOS's files and type the same way.
-module.exports = { readWhenWritten, typeLine };
-
-if (require.main === module) {
-    main().catch((error) => {
-        const engineError = error instanceof require("./engines/index.js").EngineError;
-        process.stderr.write("drive_page.js: " + (engineError ? error.message : error.stack || error) + "\n");
-        process.exit(engineError ? 3 : 1);
-    });
-}
+main().catch((error) => exitOnError("drive_page.js", error));

@@ -11,8 +11,8 @@
 
 const fs = require("fs");
 const path = require("path");
-const { readWhenWritten, typeLine } = require("./drive_page.js");
-const { EngineError, launch } = require("./engines/index.js");
+const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
+const { exitOnError, launch } = require("./engines/index.js");
 
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
@@ -67,11 +67,7 @@ async function drive(session, seen) {
     }
     // The clock's first drawing comes a second after its start.
     await sleep(2000);
-    const snap = Array.from(fs.readFileSync(snapCom));
-    await session.evaluate(async (bytes) => {
-        const ci = await window.clockPage.ready;
-        await ci.fsWriteFile("SNAP.COM", new Uint8Array(bytes));
-    }, snap);
+    await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
     await typeLine(session, "RESCAN");
     await typeLine(session, "SNAP 18 S1.BIN");
     fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
@@ -90,8 +86,4 @@ async function main() {
     }
 }
 
-main().catch((error) => {
-    const engineError = error instanceof EngineError;
-    process.stderr.write("drive_recovery.js: " + (engineError ? error.message : error.stack || error) + "\n");
-    process.exit(engineError ? 3 : 1);
-});
+main().catch((error) => exitOnError("drive_recovery.js", error));

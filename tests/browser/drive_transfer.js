@@ -13,7 +13,7 @@
 const fs = require("fs");
 const path = require("path");
 const readline = require("readline");
-const { launch } = require("./engines/index.js");
+const { exitOnError, launch } = require("./engines/index.js");
 const { waitForPrompt } = require("./page_ready.js");
 
 const [engine, url, outDir, executable, proxy] = process.argv.slice(2);
@@ -100,8 +100,4 @@ async function main() {
     }
 }
 
-main().then(() => process.exit(0), (error) => {
-    const engineError = error instanceof require("./engines/index.js").EngineError;
-    process.stderr.write("drive_transfer.js: " + (engineError ? error.message : error.stack || error) + "\n");
-    process.exit(engineError ? 3 : 1);
-});
+main().then(() => process.exit(0), (error) => exitOnError("drive_transfer.js", error));

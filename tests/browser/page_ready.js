@@ -40,4 +40,15 @@ function waitForPrompt(limitMs) {
     });
 }
 
-module.exports = { waitForPrompt };
+// Opens url and waits for DOS's prompt. An error thrown in the page while
+// DOS boots means it will not get there: no need to sit out the limit.
+async function openAtPrompt(session, url, limitMs) {
+    await session.open(url);
+    const boot = await Promise.race([session.crashed, session.evaluate(waitForPrompt, limitMs)]);
+    if (!boot.reached) {
+        throw new Error("DOS did not reach its prompt: " + boot.error);
+    }
+    return boot;
+}
+
+module.exports = { openAtPrompt, waitForPrompt };

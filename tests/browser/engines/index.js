@@ -90,4 +90,12 @@ function unsupported(engine, what) {
     return new EngineError(engine + " cannot " + what);
 }
 
-module.exports = { ENGINES, EngineError, launch, unsupported };
+// How a driver ends on an error: with its one line and status 3 for a
+// browser that is missing or did not start, which its judge tells apart.
+function exitOnError(driver, error) {
+    const engineError = error instanceof EngineError;
+    process.stderr.write(driver + ": " + (engineError ? error.message : error.stack || error) + "\n");
+    process.exit(engineError ? 3 : 1);
+}
+
+module.exports = { ENGINES, EngineError, exitOnError, launch, unsupported };
