@@ -28,6 +28,21 @@ ENGINES = {
     "webkit": ("WebKitWebDriver", "emulators/wdosbox-x.wasm"),
 }
 NEEDS_DISPLAY = {"webkit"}
+
+
+def engine_arguments(parser, snap=True):
+    """Parses the arguments every engine's judge takes; the engine's
+    Debian program is the executable unless one is given."""
+    parser.add_argument("--site", required=True)
+    if snap:
+        parser.add_argument("--snap", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--engine", required=True, choices=sorted(ENGINES))
+    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
+    parser.add_argument("--node", default="node")
+    args = parser.parse_args()
+    args.executable = args.executable or ENGINES[args.engine][0]
+    return args
 # Chromium and Firefox make requests of their own (updates, accounts,
 # settings) that a proxy would see and that are not the page's; their
 # drivers report the page's requests instead.

@@ -94,15 +94,8 @@ def judge_requests(checks, urls, fetched, base, wasm):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--snap", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--engine", required=True, choices=sorted(page_site.ENGINES))
-    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
-    parser.add_argument("--node", default="node")
-    args = parser.parse_args()
-    program, wasm = page_site.ENGINES[args.engine]
-    args.executable = args.executable or program
+    args = page_site.engine_arguments(parser)
+    wasm = page_site.ENGINES[args.engine][1]
     test_name = "browser.%s.page" % args.engine
     if not page_built(args.site, test_name):
         return 1

@@ -125,14 +125,7 @@ def judge_case(checks, name, out, boots, gives_up, cause):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--snap", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--engine", required=True, choices=sorted(page_site.ENGINES))
-    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
-    parser.add_argument("--node", default="node")
-    args = parser.parse_args()
-    args.executable = args.executable or page_site.ENGINES[args.engine][0]
+    args = page_site.engine_arguments(parser)
     test_name = "browser.%s.recovery" % args.engine
     if not page_built(args.site, test_name):
         return 1

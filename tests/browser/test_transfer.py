@@ -72,14 +72,8 @@ def run_driver(args, base, proxy, env, server):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--engine", required=True, choices=sorted(page_site.ENGINES))
-    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
-    parser.add_argument("--node", default="node")
-    args = parser.parse_args()
-    program, wasm = page_site.ENGINES[args.engine]
-    args.executable = args.executable or program
+    args = page_site.engine_arguments(parser, snap=False)
+    wasm = page_site.ENGINES[args.engine][1]
     name = "browser.%s.transfer" % args.engine
     if not page_built(args.site, name):
         return 1

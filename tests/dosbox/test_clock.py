@@ -65,29 +65,37 @@ def loaded(checks, box, name):
 SCROLLING = ["ECHO scrolling %d" % n for n in range(27)]
 
 
+def run_installation(checks, box, tools, install, first=(), between=(), last=(), extra_tools=()):
+    """Runs first, a snapshot, the installing command, and two snapshots
+    some seconds apart (between runs between them, last after them): a
+    clock drawn once and then frozen falls behind DOS's time by the second
+    one. Gives the snapshot before and the two after, having checked that
+    the installation ended with exit code 0."""
+    commands = list(first) + [r"SNAP 0 D:\BEFORE.BIN", install]
+    commands += dosbox.errorlevel_lines(r"D:\RC.TXT", "RC")
+    commands += [r"SNAP 40 D:\FIRST.BIN"] + list(between) + [r"SNAP 60 D:\SECOND.BIN"] + list(last)
+    box.put(tools.clock, "CLOCK.EXE")
+    box.put_tool(tools.snap)
+    for tool in extra_tools:
+        box.put_tool(tool)
+    box.run(commands)
+    before = loaded(checks, box, "BEFORE.BIN")
+    snaps = [loaded(checks, box, "FIRST.BIN"), loaded(checks, box, "SECOND.BIN")]
+    checks.show(*snaps)
+    checks.expect(box.read_text("RC.TXT") == "0",
+                  "exit code after installation: %r, expected 0" % box.read_text("RC.TXT"))
+    return before, snaps
+
+
 def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
     """Right at its place, and still there after the screen has scrolled
     under it. A mode command (TEXTMODE's) first clears the screen into that
     mode, of this size in columns and rows."""
     checks = Checks("installed" + (" after %s" % mode if mode else ""), box)
-    commands = [mode] if mode else []
-    commands += [r"SNAP 0 D:\BEFORE.BIN", "CLOCK %d %d 1" % (column, row)]
-    commands += dosbox.errorlevel_lines(r"D:\RC.TXT", "RC")
-    # Two snapshots some seconds apart: a clock drawn once and then frozen
-    # falls behind DOS's time by the second one.
-    commands += [r"SNAP 40 D:\FIRST.BIN"] + SCROLLING + [r"SNAP 60 D:\SECOND.BIN", r"ECHO ALIVE > D:\ALIVE.TXT"]
-
-    box.put(tools.clock, "CLOCK.EXE")
-    box.put_tool(tools.snap)
-    if mode:
-        box.put_tool(tools.textmode)
-    box.run(commands)
-    before = loaded(checks, box, "BEFORE.BIN")
-    snaps = [loaded(checks, box, "FIRST.BIN"), loaded(checks, box, "SECOND.BIN")]
-    checks.show(*snaps)
-
-    checks.expect(box.read_text("RC.TXT") == "0",
-                  "exit code after installation: %r, expected 0" % box.read_text("RC.TXT"))
+    before, snaps = run_installation(checks, box, tools, "CLOCK %d %d 1" % (column, row),
+                                     first=[mode] if mode else [], between=SCROLLING,
+                                     last=[r"ECHO ALIVE > D:\ALIVE.TXT"],
+                                     extra_tools=[tools.textmode] if mode else [])
     checks.expect(box.read_text("ALIVE.TXT") == "ALIVE",
                   "the DOS prompt did not run the command after the snapshots (ALIVE.TXT: %r)"
                   % box.read_text("ALIVE.TXT"))
@@ -115,13 +123,7 @@ def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
             checks.expect((snap.columns, snap.screen_rows) == (before.columns, before.screen_rows),
                           "%s: the screen is %d x %d, at CLOCK's start %d x %d"
                           % (where, snap.columns, snap.screen_rows, before.columns, before.screen_rows))
-        text = snap.text(column, row, 8)
-        if checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
-                         "%s: (%d, %d) shows %r, not HH:MM:SS" % (where, column, row, text)):
-            lag = dosbox.day_difference(snap.seconds_of_day(), dosbox.seconds_of_clock(text))
-            checks.expect(abs(lag) <= 2,
-                          "%s: clock shows %s, the BIOS time is %s (%.2f s apart, at most 2 allowed)"
-                          % (where, text, dosbox.clock_text(snap.seconds_of_day()), lag))
+        clock_in_time(checks, snap, column, row)
         # A drawing that scrolls up stays on screen in the clock's column
         # until it leaves the top.
         others = [c for c in dosbox.find_clocks(snap) if c[:2] != (column, row)
@@ -210,17 +212,7 @@ def test_loaded_high(box, tools):
     clock draws and keeps time."""
     checks = Checks("loaded-high", box)
     column, row = 73, 1
-    commands = [r"SNAP 0 D:\BEFORE.BIN", "LH CLOCK %d %d 1" % (column, row)]
-    commands += dosbox.errorlevel_lines(r"D:\RC.TXT", "RC")
-    commands += [r"SNAP 40 D:\FIRST.BIN", r"SNAP 60 D:\SECOND.BIN"]
-    box.put(tools.clock, "CLOCK.EXE")
-    box.put_tool(tools.snap)
-    box.run(commands)
-    before = loaded(checks, box, "BEFORE.BIN")
-    snaps = [loaded(checks, box, "FIRST.BIN"), loaded(checks, box, "SECOND.BIN")]
-    checks.show(*snaps)
-    checks.expect(box.read_text("RC.TXT") == "0",
-                  "exit code after installation: %r, expected 0" % box.read_text("RC.TXT"))
+    before, snaps = run_installation(checks, box, tools, "LH CLOCK %d %d 1" % (column, row))
     with open(tools.clock, "rb") as f:
         block = dosbox_block_paragraphs(f.read())
     for snap in snaps:
