@@ -10,18 +10,33 @@ export const BUILD = typeof WebAssembly.Suspending === "function" ? "wdosbox-x-j
 
 let compiled = null;
 
-// Compiled once for every boot after it; a download that failed to compile
-// is fetched again past the browser's cache, which may hold the bad copy.
+async function fetchedWasm(url, fresh) {
+    const response = await fetch(url, fresh ? { cache: "reload" } : {});
+    if (!response.ok) {
+        throw new Error(url + ": " + response.status + " " + response.statusText);
+    }
+    return response;
+}
+
+// Compiled once for every boot after it, while it downloads: waiting for
+// the whole file first put the first frame about 50 ms later. A download
+// that failed to compile is fetched again past the browser's cache, which
+// may hold the bad copy.
 async function compiledModule(fresh) {
     if (compiled !== null) {
         return compiled;
     }
     const url = "emulators/" + BUILD + ".wasm";
-    const response = await fetch(url, fresh ? { cache: "reload" } : {});
-    if (!response.ok) {
-        throw new Error(url + ": " + response.status + " " + response.statusText);
+    try {
+        compiled = await WebAssembly.compileStreaming(fetchedWasm(url, fresh));
+    } catch (error) {
+        // A server that gives the file another type than application/wasm
+        // (a TypeError; bad code is a CompileError): compiled from its bytes.
+        if (!(error instanceof TypeError)) {
+            throw error;
+        }
+        compiled = await WebAssembly.compile(await (await fetchedWasm(url, fresh)).arrayBuffer());
     }
-    compiled = await WebAssembly.compile(await response.arrayBuffer());
     return compiled;
 }
 
