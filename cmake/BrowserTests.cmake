@@ -79,7 +79,7 @@ set_tests_properties(browser.chromium.freeze PROPERTIES
 # with "unreachable" as soon as MORE waits for a key, in Chromium too
 # (web/emulator-worker.js says why its guard cannot cover that wait).
 foreach(engine chromium firefox webkit)
-    set(scenarios altgr shortcuts)
+    set(scenarios altgr shortcuts restart)
     if(engine STREQUAL "chromium")
         list(APPEND scenarios more phone screen)
     elseif(engine STREQUAL "firefox")

@@ -99,16 +99,19 @@ function drawFrames(ci, resized) {
     });
 }
 
+let booted = null;
 onBoot((ci) => {
+    booted = ci;
     drawFrames(ci, () => view.fit());
-    keyboard.setInterface(ci);
     prompt.setInterface(ci);
 });
-// The example buttons wait for the start commands.
+// The keys and the example buttons wait for the start commands: a key
+// typed into them (Ctrl+C above all) would spoil them.
 onState((state) => {
     if (state !== "running") {
         blankScreen();
     }
+    keyboard.setInterface(state === "running" ? booted : null);
     commands.enable(state === "running");
 });
 

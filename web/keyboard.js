@@ -1,7 +1,7 @@
 // Hands the keys typed on the screen to DOS, one queue for everything the
 // page types (the screen, the phone field, the on-screen keys, the command
-// buttons). It talks to whichever emulator runs now: a new boot gives it a
-// new interface.
+// buttons). Each key goes to the DOS that ran when it was typed: one typed
+// while DOS starts, or queued for a DOS that was stopped, goes nowhere.
 
 import { canType, charSteps, commandSteps, keyOfCode, usCharsOfCode } from "./keys.js";
 
@@ -69,14 +69,18 @@ export class Keyboard {
         this.typedAsChar = new Set();
     }
 
-    // Keys still queued for the interface before it go nowhere.
+    // The interface of the DOS that runs now, or null while none does.
+    // Keys the visitor holds down are pressed on a new one, so that their
+    // release, which it gets too, finds them down there.
     setInterface(ci) {
         this.ci = ci;
-        this.held.clear();
-        this.typedAsChar.clear();
+        if (ci !== null) {
+            this.send([...this.held].map((key) => [key, true]));
+        }
     }
 
     send(steps) {
+        const ci = this.ci;
         for (const [key, pressed] of steps) {
             if (pressed) {
                 this.held.add(key);
@@ -84,7 +88,10 @@ export class Keyboard {
                 this.held.delete(key);
             }
             this.queue = this.queue.then(() => {
-                this.ci?.sendKeyEvent(key, pressed);
+                if (ci === null || ci !== this.ci) {
+                    return undefined;
+                }
+                ci.sendKeyEvent(key, pressed);
                 return new Promise((resolve) => setTimeout(resolve, KEY_GAP_MS));
             });
         }

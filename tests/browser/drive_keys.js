@@ -2,7 +2,8 @@
 // scenario says: a phone's taps and text field (phone), the command
 // buttons over a waiting MORE (more), AltGr characters as Windows and Linux
 // send them (altgr), the browser's shortcuts and the key that leaves the
-// screen (shortcuts). Judges nothing: it leaves the SNAP.COM screens it
+// screen (shortcuts), keys typed and held as the page restarts DOS
+// (restart). Judges nothing: it leaves the SNAP.COM screens it
 // fetched and what it observed in results.json, in a folder for
 // test_keys.py.
 //
@@ -14,12 +15,13 @@ const fs = require("fs");
 const path = require("path");
 const { exitOnError, launch } = require("./engines/index.js");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
-const { openAtPrompt } = require("./page_ready.js");
+const { openAtPrompt, waitForPrompt } = require("./page_ready.js");
 
 const [scenario, engine, url, snapCom, casesFile, outDir, executable, proxy] = process.argv.slice(2);
 const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
 
 const BOOT_TIMEOUT_MS = 90000;
+const GIVE_UP_TIMEOUT_MS = 60000;
 const BUTTONS_TIMEOUT_MS = 20000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -80,6 +82,31 @@ async function dispatch(page, events, spy) {
         ci.sendKeyEvent = send;
         return { prevented, sent };
     }, { events, spy });
+}
+
+// Until the page has given up and shows Restart (the test's server
+// spoils the emulator's first downloads).
+async function gaveUp(page) {
+    await page.open(url);
+    const deadline = Date.now() + GIVE_UP_TIMEOUT_MS;
+    while (!(await page.evaluate(() => window.clockPage?.state === "failed"
+                                  && !document.getElementById("restart").hidden))) {
+        if (Date.now() > deadline) {
+            throw new Error("the page showed no Restart within " + GIVE_UP_TIMEOUT_MS / 1000 + " s");
+        }
+        await sleep(200);
+    }
+    note("the page gave up");
+}
+
+// KeyboardEvents on the screen, at once, as a browser delivers a burst.
+async function burst(page, events) {
+    await page.evaluate((events) => {
+        const screen = document.getElementById("screen");
+        for (const init of events) {
+            screen.dispatchEvent(new KeyboardEvent(init.type, { bubbles: true, cancelable: true, ...init }));
+        }
+    }, events);
 }
 
 const scenarios = {
@@ -158,6 +185,28 @@ const scenarios = {
         results.full = await measure();
     },
 
+    // The burst and Ctrl held down are still in the page's queue when
+    // Restart is pressed, by its own handler: a mouse click would take the
+    // focus off the screen, which lets go of every key.
+    async restart(page) {
+        await burst(page, cases.burst);
+        await page.evaluate(() => document.getElementById("restart").click());
+        const boot = await page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
+        if (!boot.reached) {
+            throw new Error("DOS did not reach its prompt after Restart: " + boot.error);
+        }
+        results.boots = boot.boots;
+        note("DOS is running after Restart");
+        await burst(page, cases.up);
+        await typeLine(page, cases.line);
+        // What a failure's screen may not show, if the keys went wrong.
+        await page.screenshot(path.join(outDir, "restart.png"));
+        await putFile(page, "SNAP.COM", fs.readFileSync(snapCom));
+        await typeLine(page, "RESCAN");
+        await typeLine(page, "SNAP 1 " + cases.screen);
+        await fetchScreen(page, cases.screen);
+    },
+
     async shortcuts(page) {
         results.cases = {};
         for (const item of cases.cases) {
@@ -201,7 +250,7 @@ async function main() {
             : { viewport: { width: 1366, height: 768 } };
     const page = await launch(engine, { executable, proxy, ...device });
     try {
-        await booted(page);
+        await (scenario === "restart" ? gaveUp(page) : booted(page));
         await scenarios[scenario](page);
     } finally {
         fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");

@@ -75,12 +75,13 @@ def read_lines(path):
         return [line for line in f.read().splitlines() if line]
 
 
-def judge_problems(checks, out):
-    """Each error the page reported, in the driver's problems.txt, fails."""
+def judge_problems(checks, out, only_page_errors=False):
+    """Each error the page reported, in the driver's problems.txt, fails;
+    with only_page_errors, its console errors do not."""
     problems = read_lines(os.path.join(out, "problems.txt"))
     if checks.expect(problems is not None, "the browser driver wrote no list of the page's errors"):
         for line in problems:
-            checks.expect(False, "the page reported %s" % line)
+            checks.expect(only_page_errors and not line.startswith("page error:"), "the page reported %s" % line)
 
 
 def rejection(checks, snap, command, number):

@@ -18,6 +18,11 @@ screen (Chromium only): on a desktop, a DOS pixel is a whole number of
   device pixels, beside the text and in full screen, which fills more.
 shortcuts: the browser's own keys stay the browser's and reach no DOS;
   others go to DOS; Tab stays on the screen, Ctrl+] leaves it.
+restart: the page gives up (the test's server spoils the emulator's first
+  downloads); a burst of keys and Ctrl held down are still queued when
+  Restart is pressed. The new DOS gets none of them, but Ctrl, held across
+  the Restart, makes a Ctrl+C there until it is let go; then ECHO PLAINWORD
+  shows as typed.
 """
 
 import argparse
@@ -25,6 +30,7 @@ import json
 import os
 import sys
 import tempfile
+import threading
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,6 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
+import test_recovery  # noqa: E402
 from judging import (Checks, emptied, engine_failed, judge_problems, page_built, rejection,  # noqa: E402
                      report, run_driver, screen_lines)
 
@@ -118,12 +125,25 @@ SHORTCUT_CASES = [
 
 PHONE_LINES = [["RESCAN"], ["CLOKC", "CLOCK 80 1 1"], ["SNAP 1 P.BIN"]]
 
+# Letters that nothing on the screen holds but what they type.
+BURST = "qz" * 75
+CTRL_DOWN = dict(type="keydown", code="ControlLeft", key="Control", ctrlKey=True)
+CTRL_UP = dict(type="keyup", code="ControlLeft", key="Control")
+RESTART_LINE = "ECHO PLAINWORD"
+# The lines DOS shows after its start commands (blank ones left out):
+# Ctrl+C at the prompt, the line and its echo, then the driver's commands.
+RESTART_TAIL = ["C:\\>^C", "C:\\>" + RESTART_LINE, "PLAINWORD", "C:\\>RESCAN"]
+
 
 def cases_for(scenario):
     if scenario == "phone":
         return {"lines": PHONE_LINES, "screen": "P.BIN"}
     if scenario in ("more", "screen"):
         return {"screen": "M.BIN"}
+    if scenario == "restart":
+        burst = [e for char in BURST for e in key_events("Key" + char.upper(), char)]
+        return {"burst": burst + [CTRL_DOWN], "up": key_events("KeyC", "c", ctrlKey=True) + [CTRL_UP],
+                "line": RESTART_LINE, "screen": "R.BIN"}
     if scenario == "altgr":
         return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
     return {"cases": [{"name": n, "events": e} for n, e, _, _ in SHORTCUT_CASES]}
@@ -226,8 +246,22 @@ def judge_shortcuts(checks, out, results):
                       % (step, seen, focus, "shown" if overlay else "hidden"))
 
 
+def judge_restart(checks, out, results):
+    snap = snapshot(checks, out, "R.BIN")
+    if snap is None:
+        return
+    lines = screen_lines(snap)
+    stray = [line for line in lines if set(BURST) & set(line)]
+    checks.expect(not stray, "keys typed before Restart reached the new DOS: %s" % stray, snap)
+    free = [i for i, line in enumerate(lines) if "bytes free" in line.lower()]
+    if checks.expect(free, "the new DOS shows no listing of C:", snap):
+        tail = [line for line in lines[free[-1] + 1:] if line][:len(RESTART_TAIL)]
+        checks.expect(tail == RESTART_TAIL, "after Restart DOS shows %s, expected %s" % (tail, RESTART_TAIL), snap)
+    checks.expect(results.get("boots") == 4, "%s boots, not 3 that failed and Restart's" % results.get("boots"))
+
+
 JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "altgr": judge_altgr,
-          "shortcuts": judge_shortcuts}
+          "shortcuts": judge_shortcuts, "restart": judge_restart}
 
 
 def main():
@@ -242,7 +276,9 @@ def main():
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         json.dump(cases_for(args.scenario), f)
     try:
-        with page_site.served(args.site, args.engine) as (base, _, proxy, env):
+        # Three downloads that do not compile: three boots that fail.
+        wrap = test_recovery.spoiling({".wasm": 3}, threading.Lock()) if args.scenario == "restart" else None
+        with page_site.served(args.site, args.engine, wrap) as (base, _, proxy, env):
             status, output = run_driver([args.node, os.path.join(HERE, "drive_keys.js"), args.scenario, args.engine,
                                          base, args.snap, f.name, args.out, args.executable]
                                         + ([proxy] if proxy else []), env, DRIVER_TIMEOUT_S)
@@ -257,7 +293,8 @@ def main():
     checks = Checks()
     print(output.rstrip())
     checks.expect(status == 0, "the browser driver ended with %s" % status)
-    judge_problems(checks, args.out)
+    # The boots that fail say so on the console, as they should.
+    judge_problems(checks, args.out, only_page_errors=args.scenario == "restart")
     results_file = os.path.join(args.out, "results.json")
     if checks.expect(os.path.exists(results_file), "the browser driver wrote no results"):
         with open(results_file) as r:
