@@ -1,7 +1,8 @@
 // Opens the CLOCK page in a browser engine, types at its DOS prompt with
 // real key events and fetches what SNAP.COM wrote there. Judges nothing:
-// it leaves the files it read, the engine's request log, the page's errors
-// and a picture of the page in a folder for test_page.py.
+// it leaves the files it read, the engine's request log, the page's errors,
+// how its status line is marked up and a picture of the page in a folder
+// for test_page.py.
 //
 //   node drive_page.js ENGINE URL SNAP.COM OUT_DIR EXECUTABLE [PROXY]
 
@@ -26,6 +27,13 @@ function note(line) {
 async function drive(session) {
     const boot = await openAtPrompt(session, url, BOOT_TIMEOUT_MS);
     note("DOS is running after " + boot.ms + " ms (boots: " + boot.boots + ")");
+    const status = await session.evaluate(() => {
+        const line = document.getElementById("status");
+        const region = line?.closest("[aria-live], [role]");
+        return { text: line?.textContent ?? null, region: region?.id ?? null, role: region?.getAttribute("role") ?? null,
+                 live: region?.getAttribute("aria-live") ?? null };
+    });
+    fs.writeFileSync(path.join(outDir, "status.json"), JSON.stringify(status) + "\n");
 
     // The clock's first drawing comes a second after its start.
     await sleep(2000);

@@ -9,6 +9,7 @@ engine made and the page's errors.
 """
 
 import argparse
+import json
 import os
 import sys
 import urllib.parse
@@ -74,6 +75,26 @@ def judge_start_screen(checks, snap):
     checks.expect(names == DRIVE_C, "drive C: holds %s, not only %s" % (sorted(names), sorted(DRIVE_C)), snap)
 
 
+# A region's roles that make it live, and how: a screen reader waits for a
+# pause (polite) or breaks in (assertive).
+LIVE_ROLES = {"status": "polite", "log": "polite", "alert": "assertive"}
+
+
+def judge_status_line(checks, out):
+    """The status line is announced as it changes: it lies in a live region."""
+    path = os.path.join(out, "status.json")
+    if not checks.expect(os.path.exists(path), "the browser driver did not look at the status line"):
+        return
+    with open(path) as f:
+        seen = json.load(f)
+    checks.expect((seen["text"] or "").startswith("DOS is running"),
+                  "the status line says %r at the prompt" % seen["text"])
+    live = seen["live"] or LIVE_ROLES.get(seen["role"], "off")
+    checks.expect(live in ("polite", "assertive"),
+                  "the status line is in no live region (nearest with a role or aria-live: %r, role %r, "
+                  "aria-live %r): screen readers do not announce it" % (seen["region"], seen["role"], seen["live"]))
+
+
 def judge_requests(checks, urls, fetched, base, wasm):
     """urls: all the engine reported and the server saw; fetched: what the
     server saw alone, the proxy included."""
@@ -122,6 +143,7 @@ def main():
     checks.expect(reported is not None or proxy is not None, "the browser driver wrote no request log")
     count = judge_requests(checks, (reported or []) + fetched, fetched, base, wasm)
     judge_problems(checks, args.out)
+    judge_status_line(checks, args.out)
 
     start, later, rejected = (load(checks, args.out, name) for name in ("S1.BIN", "S2.BIN", "S3.BIN"))
     first = second = None
