@@ -35,12 +35,13 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         TIMEOUT 300
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
     # The emulator's first downloads spoiled by the test's server: the page
-    # boots again on its own, or gives up with a Restart that works.
+    # boots again on its own, or gives up with a Restart that works; its
+    # WebAssembly given another type boots at once.
     add_test(NAME browser.${engine}.recovery
         COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_recovery.py --engine ${engine}
                 --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/${engine}-recovery
                 --executable ${executable} --node ${NODE_EXECUTABLE})
-    # About 40 s, a third of it the page's deadline for a boot.
+    # About 50 s, a fifth of it the page's deadline for a boot.
     set_tests_properties(browser.${engine}.recovery PROPERTIES
         LABELS browser
         TIMEOUT 400

@@ -18,25 +18,25 @@ async function fetchedWasm(url, fresh) {
     return response;
 }
 
+// Browsers compile as the file streams in only when it comes as this type
+// exactly (no parameters).
+function isWasmType(contentType) {
+    return (contentType ?? "").trim().toLowerCase() === "application/wasm";
+}
+
 // Compiled once for every boot after it, while it downloads: waiting for
-// the whole file first put the first frame about 50 ms later. A download
+// the whole file first put the first frame about 50 ms later. A server that
+// gives the file another type gets it compiled from its bytes. A download
 // that failed to compile is fetched again past the browser's cache, which
 // may hold the bad copy.
 async function compiledModule(fresh) {
     if (compiled !== null) {
         return compiled;
     }
-    const url = "emulators/" + BUILD + ".wasm";
-    try {
-        compiled = await WebAssembly.compileStreaming(fetchedWasm(url, fresh));
-    } catch (error) {
-        // A server that gives the file another type than application/wasm
-        // (a TypeError; bad code is a CompileError): compiled from its bytes.
-        if (!(error instanceof TypeError)) {
-            throw error;
-        }
-        compiled = await WebAssembly.compile(await (await fetchedWasm(url, fresh)).arrayBuffer());
-    }
+    const response = await fetchedWasm("emulators/" + BUILD + ".wasm", fresh);
+    compiled = isWasmType(response.headers.get("Content-Type"))
+        ? await WebAssembly.compileStreaming(response)
+        : await WebAssembly.compile(await response.arrayBuffer());
     return compiled;
 }
 

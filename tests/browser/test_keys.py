@@ -277,7 +277,8 @@ def main():
         json.dump(cases_for(args.scenario), f)
     try:
         # Three downloads that do not compile: three boots that fail.
-        wrap = test_recovery.spoiling({".wasm": 3}, threading.Lock()) if args.scenario == "restart" else None
+        wrap = (test_recovery.spoiling({"corrupt wasm": 3}, threading.Lock(), args.site)
+                if args.scenario == "restart" else None)
         with page_site.served(args.site, args.engine, wrap) as (base, _, proxy, env):
             status, output = run_driver([args.node, os.path.join(HERE, "drive_keys.js"), args.scenario, args.engine,
                                          base, args.snap, f.name, args.out, args.executable]

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The browser page when the emulator fails to start: the test's server
 spoils the first downloads of the emulator (a WebAssembly file that does not
-compile, a worker script that never answers), and drive_recovery.js follows
-the page in one engine. The page must say that it is starting DOS again and
-reach the prompt, or, when every boot fails, offer Restart, which works; the
-clock must then be right.
+compile or whose download breaks off, a worker script that never answers),
+and drive_recovery.js follows the page in one engine. The page must say that
+it is starting DOS again and reach the prompt, or, when every boot fails,
+offer Restart, which works; the clock must then be right. A server that
+gives the WebAssembly file another type than its own must not stop the boot.
 
     test_recovery.py --engine chromium|firefox|webkit --site build/web --snap SNAP.COM --out DIR
                      [--executable PATH] [--node PATH]
@@ -14,6 +15,8 @@ import argparse
 import functools
 import json
 import os
+import socket
+import struct
 import sys
 import threading
 import urllib.parse
@@ -28,47 +31,83 @@ from judging import Checks, emptied, engine_failed, page_built, report, run_driv
 
 DRIVER_TIMEOUT_S = 120
 
-# What the server gives instead of a file, by the end of its path.
-SPOILED = {
-    ".wasm": (b"this is no WebAssembly", "application/wasm"),
-    # A worker that takes every message and answers none: a boot that hangs.
-    "emulator-worker.js": (b"// says nothing\n", "text/javascript"),
-}
 
-# name, {end of path: how many downloads are spoiled}, what the page must do:
-# the boots it takes, and whether it gives up (and Restart boots it), with a
-# word of what went wrong in its status line.
+def send_spoiled(handler, body, kind, length=None):
+    """A response kept out of every cache; a length larger than the body's
+    makes it a download that breaks off."""
+    handler.send_response(200)
+    handler.send_header("Content-Type", kind)
+    handler.send_header("Content-Length", str(len(body) if length is None else length))
+    handler.send_header("Cache-Control", "no-store")
+    handler.end_headers()
+    handler.wfile.write(body)
+    if length is not None:
+        handler.wfile.flush()
+        # Reset, not closed: no engine takes what came as the whole file.
+        handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        handler.connection.close()
+
+
+def broken_off(handler, file):
+    with open(file, "rb") as f:
+        data = f.read()
+    send_spoiled(handler, data[:len(data) // 2], "application/wasm", len(data))
+
+
+# What the server gives instead of a file, by name: the end of the path it
+# spoils, and handler(request handler, the file in the site) sending what
+# it gives; None serves the file itself with another type than its own.
+SPOILED = {
+    "corrupt wasm": (".wasm", lambda handler, file: send_spoiled(handler, b"this is no WebAssembly",
+                                                                 "application/wasm")),
+    "broken-off wasm": (".wasm", broken_off),
+    "untyped wasm": (".wasm", None),
+    # A worker that takes every message and answers none: a boot that hangs.
+    "silent worker": ("emulator-worker.js", lambda handler, file: send_spoiled(handler, b"// says nothing\n",
+                                                                               "text/javascript")),
+}
+EVERY = float("inf")
+
+# name, {spoiled: how many downloads}, what the page must do: the boots it
+# takes, and whether it gives up (and Restart boots it), with a word of what
+# went wrong in its status line.
 CASES = [
-    ("corrupt", {".wasm": 1}, 2, False, None),
-    ("silent", {"emulator-worker.js": 1}, 2, False, "no prompt within"),
-    ("restart", {".wasm": 3}, 4, True, None),
+    ("corrupt", {"corrupt wasm": 1}, 2, False, None),
+    ("broken-off", {"broken-off wasm": 1}, 2, False, None),
+    ("untyped", {"untyped wasm": EVERY}, 1, False, None),
+    ("silent", {"silent worker": 1}, 2, False, "no prompt within"),
+    ("restart", {"corrupt wasm": 3}, 4, True, None),
 ]
 
 
-def spoiling(plan, lock):
-    """A wrap for page_site.served: the first plan[end] requests for a path
-    with that end get SPOILED[end], kept out of every cache."""
+def spoiling(plan, lock, site):
+    """A wrap for page_site.served: the first plan[name] requests for a
+    path with that SPOILED end get what SPOILED says."""
     def wrap(server):
         made = server.RequestHandlerClass
         base, args, keywords = ((made.func, made.args, made.keywords) if isinstance(made, functools.partial)
                                 else (made, (), {}))
 
         class Spoiling(base):
+            retyped = False
+
+            def send_header(self, keyword, value):
+                if self.retyped and keyword.lower() == "content-type":
+                    value = "application/octet-stream"
+                super().send_header(keyword, value)
+
             def do_GET(self):
                 path = urllib.parse.urlsplit(self.path).path
-                for end, left in plan.items():
+                for name, left in plan.items():
+                    end, send = SPOILED[name]
                     with lock:
                         spoil = path.endswith(end) and left > 0
                         if spoil:
-                            plan[end] = left - 1
-                    if spoil:
-                        body, kind = SPOILED[end]
-                        self.send_response(200)
-                        self.send_header("Content-Type", kind)
-                        self.send_header("Content-Length", str(len(body)))
-                        self.send_header("Cache-Control", "no-store")
-                        self.end_headers()
-                        self.wfile.write(body)
+                            plan[name] = left - 1
+                    if spoil and send is None:
+                        self.retyped = True
+                    elif spoil:
+                        send(self, os.path.join(site, path.lstrip("/")))
                         return
                 super().do_GET()
 
@@ -78,7 +117,8 @@ def spoiling(plan, lock):
 
 def run_case(args, name, plan):
     out = emptied(os.path.join(args.out, name))
-    with page_site.served(args.site, args.engine, spoiling(dict(plan), threading.Lock())) as (base, _, proxy, env):
+    with page_site.served(args.site, args.engine,
+                          spoiling(dict(plan), threading.Lock(), args.site)) as (base, _, proxy, env):
         command = [args.node, os.path.join(HERE, "drive_recovery.js"), args.engine, base, args.snap, out,
                    args.executable] + ([proxy] if proxy else [])
         return (out,) + run_driver(command, env, DRIVER_TIMEOUT_S)
@@ -95,7 +135,9 @@ def judge_case(checks, name, out, boots, gives_up, cause):
     # A boot that fails is followed by another, and the status line says
     # so; boots that fail at once may all have failed between two looks.
     recovering = [entry for entry in seen if entry["state"] == "recovering"]
-    checks.expect(gives_up or any("Starting it again" in entry["status"] for entry in recovering),
+    if boots == 1:
+        checks.expect(not recovering, "%s: the page started DOS again (it said: %s)" % (name, said))
+    checks.expect(gives_up or boots == 1 or any("Starting it again" in entry["status"] for entry in recovering),
                   "%s: the page never said it was starting DOS again (it said: %s)" % (name, said))
     if cause is not None:
         checks.expect(any(cause in entry["status"] for entry in recovering),
