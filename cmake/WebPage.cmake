@@ -7,9 +7,11 @@ set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/web)
 set(WEB_SOURCE_DIR ${CMAKE_SOURCE_DIR}/web)
 set(EMULATORS_DIR ${CMAKE_SOURCE_DIR}/node_modules/emulators)
 
-# index.html is written with README's words on CLOCK and its usage table.
-set(WEB_PAGE_FILES clock-page.js keys.js keyboard.js dos-prompt.js command-buttons.js type-field.js
-                   screen-view.js screen-focus.js clock-page.css boot.js emulator.js emulator-worker.js wake.js)
+# index.html is written with README's words on CLOCK and its usage table,
+# and make_page.py copies the scripts and style sheets it loads, directly or
+# through one another: any of them may be among those, so all are
+# dependencies, and a new one makes CMake look again.
+file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${WEB_SOURCE_DIR}/*.js ${WEB_SOURCE_DIR}/*.mjs ${WEB_SOURCE_DIR}/*.css)
 set(WEB_DOS_FILES dosbox.conf START.BAT)
 # Only DOSBox-X's worker builds, with and without JavaScript Promise
 # Integration (the page takes one by what the browser has): it runs no other
@@ -21,8 +23,9 @@ set(EMULATORS_LICENSE ${EMULATORS_DIR}/LICENSE)
 set(EMULATORS_PACKAGE ${EMULATORS_DIR}/package.json)
 set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
-set(web_sources ${WEB_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/make_page.py
-                ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE} ${CMAKE_SOURCE_DIR}/tools/precompress.py)
+set(web_sources ${WEB_SOURCE_DIR}/index.html ${WEB_PAGE_FILES} ${CMAKE_SOURCE_DIR}/README.md
+                ${CMAKE_SOURCE_DIR}/tools/make_page.py ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE}
+                ${CMAKE_SOURCE_DIR}/tools/precompress.py)
 set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt)
 set(web_copies)
 # Files copied into a folder of the site, by their own names.
@@ -37,10 +40,9 @@ function(add_site_files folder)
     set(web_outputs ${web_outputs} PARENT_SCOPE)
     set(web_copies ${web_copies} PARENT_SCOPE)
 endfunction()
-list(TRANSFORM WEB_PAGE_FILES PREPEND ${WEB_SOURCE_DIR}/)
 list(TRANSFORM WEB_DOS_FILES PREPEND ${WEB_SOURCE_DIR}/)
 list(TRANSFORM EMULATORS_FILES PREPEND ${EMULATORS_DIR}/)
-add_site_files(. ${WEB_PAGE_FILES} ${CLOCK_ZIP})
+add_site_files(. ${CLOCK_ZIP})
 add_site_files(dos ${WEB_DOS_FILES})
 add_site_files(emulators ${EMULATORS_FILES})
 add_site_files(c ${WEB_DRIVE_C_FILES})

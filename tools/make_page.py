@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the browser page with what README says CLOCK is and its usage
 table, so that the page says what README says, and with what the emulator's
-package says of itself.
+package says of itself; copies beside it the scripts and style sheets of
+PAGE.html's folder that it loads, and those load in turn.
 
     make_page.py README.md EMULATOR/package.json PAGE.html OUTPUT.html
 
@@ -12,7 +13,9 @@ PAGE.html marks the places with <!-- README: what it is -->,
 
 import html
 import json
+import os
 import re
+import shutil
 import sys
 
 # npm's shorthands for a repository, "github:user/repo" or just "user/repo".
@@ -123,6 +126,29 @@ def fill(text, page, kind, parts):
     return text
 
 
+# A name in quotes (or CSS's url()) is how a page, a module or a style
+# sheet names another that it loads: an import, a worker's script, a
+# link. Only the folder's own, by a name without a path, count.
+NAMED_FILE = re.compile(r"""(?:(["'`])|url\()(?:\./)?([\w.-]+)(?:[?#][^"'`)\s]*)?(?(1)\1|\))""")
+LOADED_KINDS = (".js", ".mjs", ".css")
+
+
+def page_files(folder, page):
+    """The scripts and style sheets in folder that page loads, itself or
+    through those it loads, in a stable order."""
+    found, todo = set(), [page]
+    while todo:
+        with open(os.path.join(folder, todo.pop()), encoding="utf-8") as f:
+            text = f.read()
+        for match in NAMED_FILE.finditer(text):
+            name = match.group(2)
+            if (name.endswith(LOADED_KINDS) and name not in found
+                    and os.path.isfile(os.path.join(folder, name))):
+                found.add(name)
+                todo.append(name)
+    return sorted(found)
+
+
 def main():
     readme, package_json, page, output = sys.argv[1:]
     with open(readme, encoding="utf-8") as f:
@@ -135,6 +161,8 @@ def main():
     text = fill(text, page, "emulator", emulator_parts(package))
     with open(output, "w", encoding="utf-8") as f:
         f.write(text)
+    for name in page_files(os.path.dirname(page), os.path.basename(page)):
+        shutil.copyfile(os.path.join(os.path.dirname(page), name), os.path.join(os.path.dirname(output), name))
     return 0
 
 

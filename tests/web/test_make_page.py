@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What the page says of the emulator, from package metadata of the shapes
-npm allows, and the page written with it."""
+npm allows, and the page written with it, its scripts and style sheets
+beside it."""
 
 import json
 import os
@@ -65,6 +66,48 @@ class EmulatorWords(unittest.TestCase):
         self.assertIn("<code>emulators</code> %s package (%s," % (package["version"], package["license"]), page)
         self.assertIn('<a href="emulators/LICENSE.txt">its licence</a>', page)
         self.assertIn('source repository as <a href="https://github.com/js-dos/emulators">', page)
+
+
+# A page folder naming its files in every way the page's files do; the
+# second of each pair is what the site gets.
+PAGE_FOLDER = {
+    "index.html": '<!-- README: what it is --><!-- README: usage table --><!-- emulator: name and version -->'
+                  '<!-- emulator: licence --><!-- emulator: source -->'
+                  '<link rel="stylesheet" href="look.css"><script src="emulators/emulators.js"></script>'
+                  '<script type="module" src="./main.js"></script>',
+    "look.css": "@import url(more.css);\n",
+    "more.css": "",
+    "main.js": 'import { a } from "./a.js";\nnew Worker("worker.js?" + a);\n'
+               "navigator.serviceWorker.register('offline.js');\n"
+               'fetch("dos/dosbox.conf");\nconst batch = "START.BAT";\n',
+    "a.js": "export const a = await import(`./later.js`);\n",
+    "later.js": "",
+    "worker.js": 'importScripts("helper.js");\n',
+    "helper.js": "",
+    "offline.js": "",
+    # Named by nothing, or only as data: not the page's.
+    "unused.js": "",
+    "START.BAT": "",
+    "dosbox.conf": "",
+}
+
+
+class PageFiles(unittest.TestCase):
+    def test_the_files_the_page_loads_go_with_it(self):
+        package_json = os.path.join(ROOT, "node_modules", "emulators", "package.json")
+        with tempfile.TemporaryDirectory() as scratch:
+            source, site = os.path.join(scratch, "web"), os.path.join(scratch, "site")
+            os.mkdir(source)
+            os.mkdir(site)
+            for name, text in PAGE_FOLDER.items():
+                with open(os.path.join(source, name), "w", encoding="utf-8") as f:
+                    f.write(text)
+            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_page.py"),
+                            os.path.join(ROOT, "README.md"), package_json,
+                            os.path.join(source, "index.html"), os.path.join(site, "index.html")], check=True)
+            self.assertEqual(sorted(os.listdir(site)),
+                             ["a.js", "helper.js", "index.html", "later.js", "look.css", "main.js", "more.css",
+                              "offline.js", "worker.js"])
 
 
 if __name__ == "__main__":
