@@ -20,7 +20,7 @@ const keyboard = new Keyboard(() => focus.leave());
 const prompt = new DosPrompt(screen);
 const commands = new CommandButtons(document.querySelector(".commands"), keyboard, prompt,
                                     document.getElementById("command-note"), screen);
-new TypeField(typeBar, typeField, typeBar.querySelectorAll("button[data-keys]"), keyboard);
+const field = new TypeField(typeBar, typeField, typeBar.querySelectorAll("button[data-keys]"), keyboard);
 const view = new ScreenView(document.getElementById("screen-box"), screen, typeBar,
                             document.getElementById("full-screen"));
 screen.addEventListener("keydown", (event) => keyboard.keyDown(event));
@@ -112,6 +112,7 @@ onState((state) => {
         blankScreen();
     }
     keyboard.setInterface(state === "running" ? booted : null);
+    field.clear();
     commands.enable(state === "running");
 });
 

@@ -39,6 +39,12 @@ export class TypeField {
         this.sent = typed;
     }
 
+    // A DOS that starts has nothing of what the field holds.
+    clear() {
+        this.sent = "";
+        this.field.value = "";
+    }
+
     // Any key but Backspace leaves DOS's line other than the field's text
     // (Enter runs it, Escape clears it, the arrows move in it): the field
     // starts again empty.

@@ -190,12 +190,19 @@ const scenarios = {
     // focus off the screen, which lets go of every key.
     async restart(page) {
         await burst(page, cases.burst);
+        // And text in the phone's field, put there as a phone keyboard does.
+        await page.evaluate((text) => {
+            const field = document.getElementById("type-field");
+            field.value = text;
+            field.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertText", data: text }));
+        }, cases.field);
         await page.evaluate(() => document.getElementById("restart").click());
         const boot = await page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
         if (!boot.reached) {
             throw new Error("DOS did not reach its prompt after Restart: " + boot.error);
         }
         results.boots = boot.boots;
+        results.field = await page.evaluate(() => document.getElementById("type-field").value);
         note("DOS is running after Restart");
         await burst(page, cases.up);
         await typeLine(page, cases.line);

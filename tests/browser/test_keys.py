@@ -19,10 +19,10 @@ screen (Chromium only): on a desktop, a DOS pixel is a whole number of
 shortcuts: the browser's own keys stay the browser's and reach no DOS;
   others go to DOS; Tab stays on the screen, Ctrl+] leaves it.
 restart: the page gives up (the test's server spoils the emulator's first
-  downloads); a burst of keys and Ctrl held down are still queued when
-  Restart is pressed. The new DOS gets none of them, but Ctrl, held across
-  the Restart, makes a Ctrl+C there until it is let go; then ECHO PLAINWORD
-  shows as typed.
+  downloads); a burst of keys and Ctrl held down are still queued, and text
+  is in the type field, when Restart is pressed. The new DOS gets none of
+  them and the field is empty, but Ctrl, held across the Restart, makes a
+  Ctrl+C there until it is let go; then ECHO PLAINWORD shows as typed.
 """
 
 import argparse
@@ -142,8 +142,8 @@ def cases_for(scenario):
         return {"screen": "M.BIN"}
     if scenario == "restart":
         burst = [e for char in BURST for e in key_events("Key" + char.upper(), char)]
-        return {"burst": burst + [CTRL_DOWN], "up": key_events("KeyC", "c", ctrlKey=True) + [CTRL_UP],
-                "line": RESTART_LINE, "screen": "R.BIN"}
+        return {"burst": burst + [CTRL_DOWN], "field": BURST[:10],
+                "up": key_events("KeyC", "c", ctrlKey=True) + [CTRL_UP], "line": RESTART_LINE, "screen": "R.BIN"}
     if scenario == "altgr":
         return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
     return {"cases": [{"name": n, "events": e} for n, e, _, _ in SHORTCUT_CASES]}
@@ -257,6 +257,8 @@ def judge_restart(checks, out, results):
     if checks.expect(free, "the new DOS shows no listing of C:", snap):
         tail = [line for line in lines[free[-1] + 1:] if line][:len(RESTART_TAIL)]
         checks.expect(tail == RESTART_TAIL, "after Restart DOS shows %s, expected %s" % (tail, RESTART_TAIL), snap)
+    checks.expect(results.get("field") == "",
+                  "the type field shows %r on the new DOS, which has none of it" % results.get("field"))
     checks.expect(results.get("boots") == 4, "%s boots, not 3 that failed and Restart's" % results.get("boots"))
 
 
