@@ -66,7 +66,9 @@ async function fetchedCopy(path, cacheMode) {
 }
 
 // From what the page handed over, the browser's HTTP cache, and only then
-// the network: the first visit downloads each file once.
+// the network: a first visit downloads a file again only where the
+// browser's cache has no copy for a worker (WebKit's, for the page's
+// scripts, about 130 KB).
 async function keepRelease() {
     const cache = await caches.open(CACHE);
     const handedOver = await caches.open(HANDED_OVER);

@@ -15,9 +15,13 @@ function controlled() {
     return navigator.serviceWorker?.controller != null;
 }
 
-// The response, with a copy of it set aside for the worker.
+let registered = false;
+
+// The response, with a copy of it set aside for the worker until it is
+// registered (it takes them as it installs).
 export function handOver(url, response) {
-    if (typeof caches === "undefined" || !("serviceWorker" in navigator) || controlled() || !response.ok) {
+    if (registered || typeof caches === "undefined" || !("serviceWorker" in navigator) || controlled()
+        || !response.ok) {
         return response;
     }
     const copy = response.clone();
@@ -43,8 +47,6 @@ export async function reloadIfReplaced() {
         await new Promise(() => {});
     }
 }
-
-let registered = false;
 
 export async function keepSite(build) {
     if (registered || !("serviceWorker" in navigator)) {
