@@ -46,19 +46,19 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         LABELS browser
         TIMEOUT 400
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+    # Visits in one profile: a first and a second, judged by the bytes the
+    # server sent (in Chromium by the bytes on the wire too), one with the
+    # network cut, and two while the server has a new release of the site.
+    add_test(NAME browser.${engine}.transfer
+        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_transfer.py --engine ${engine}
+                --site ${WEB_SITE_DIR} --out ${CMAKE_BINARY_DIR}/browser/${engine}-transfer
+                --executable ${executable} --node ${NODE_EXECUTABLE})
+    # About 40 s; the timeout is for a page that never boots.
+    set_tests_properties(browser.${engine}.transfer PROPERTIES
+        LABELS browser
+        TIMEOUT 400
+        REQUIRED_FILES "${WEB_SITE_DIR}/index.html")
 endforeach()
-
-# A first and a second visit in one profile, each judged by the bytes on the
-# wire, which only Chromium's DevTools report, and by the server's count.
-add_test(NAME browser.chromium.transfer
-    COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_transfer.py --engine chromium
-            --site ${WEB_SITE_DIR} --out ${CMAKE_BINARY_DIR}/browser/chromium-transfer
-            --executable ${BROWSER_PROGRAM_chromium} --node ${NODE_EXECUTABLE})
-# About 7 s; the timeout is for a page that never boots.
-set_tests_properties(browser.chromium.transfer PROPERTIES
-    LABELS browser
-    TIMEOUT 300
-    REQUIRED_FILES "${WEB_SITE_DIR}/index.html")
 
 # The page frozen for 20 s, as browsers freeze a hidden tab, then shown
 # again: the clock must be right within 5 s. Chromium only: its DevTools

@@ -25,8 +25,8 @@ set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
 set(web_sources ${WEB_SOURCE_DIR}/index.html ${WEB_PAGE_FILES} ${CMAKE_SOURCE_DIR}/README.md
                 ${CMAKE_SOURCE_DIR}/tools/make_page.py ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE}
-                ${CMAKE_SOURCE_DIR}/tools/precompress.py)
-set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt)
+                ${CMAKE_SOURCE_DIR}/tools/precompress.py ${CMAKE_SOURCE_DIR}/tools/make_service_worker.py)
+set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt ${WEB_SITE_DIR}/service-worker.js)
 set(web_copies)
 # Files copied into a folder of the site, by their own names.
 function(add_site_files folder)
@@ -52,10 +52,18 @@ add_site_files(c ${WEB_DRIVE_C_FILES})
 # builds.
 find_program(BROTLI_EXECUTABLE brotli)
 if(BROTLI_EXECUTABLE)
-    set(precompress_brotli --brotli ${BROTLI_EXECUTABLE})
+    set(precompress_tools --brotli ${BROTLI_EXECUTABLE})
 else()
-    set(precompress_brotli)
+    set(precompress_tools)
     message(WARNING "brotli not found: the page gets gzip copies only (tools/install-deps.sh web installs it)")
+endif()
+
+# zopfli's gzip copies are smaller, for a browser that takes no brotli.
+find_program(ZOPFLI_EXECUTABLE zopfli)
+if(ZOPFLI_EXECUTABLE)
+    list(APPEND precompress_tools --zopfli ${ZOPFLI_EXECUTABLE})
+else()
+    message(WARNING "zopfli not found: the page's gzip copies are larger (tools/install-deps.sh web installs it)")
 endif()
 
 # Made afresh each time, so that nothing a former build copied stays.
@@ -67,8 +75,11 @@ add_custom_command(
             ${CMAKE_SOURCE_DIR}/README.md ${EMULATORS_PACKAGE} ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
     ${web_copies}
     COMMAND ${CMAKE_COMMAND} -E copy ${EMULATORS_LICENSE} ${WEB_SITE_DIR}/emulators/LICENSE.txt
+    # The service worker names its release by the hashes of all the files.
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_service_worker.py
+            ${WEB_SOURCE_DIR}/service-worker.js ${WEB_SITE_DIR}
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/precompress.py
-            ${WEB_SITE_DIR} ${CMAKE_BINARY_DIR}/web-compressed ${precompress_brotli}
+            ${WEB_SITE_DIR} ${CMAKE_BINARY_DIR}/web-compressed ${precompress_tools}
     DEPENDS ${web_sources}
     COMMENT "Assembling the browser page in ${WEB_SITE_DIR}")
 

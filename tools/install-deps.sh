@@ -23,13 +23,13 @@ fuzz=(cmake make clang libclang-rt-14-dev)
 # needs an X display: Xvfb.
 engines=(nodejs chromium firefox-esr webkit2gtk-driver xvfb)
 # Xvfb and xwd: a test looks at what DOSBox's window shows. nodejs runs
-# DOSBox-X in WebAssembly and builds the page; brotli compresses the page's
-# large files.
-test=("${run[@]}" "${emulated[@]}" "${fuzz[@]}" faketime xvfb x11-apps brotli "${engines[@]}")
+# DOSBox-X in WebAssembly and builds the page; brotli and zopfli compress the
+# page's large files.
+test=("${run[@]}" "${emulated[@]}" "${fuzz[@]}" faketime xvfb x11-apps brotli zopfli "${engines[@]}")
 screenshot=("${run[@]}" faketime xvfb x11-apps)
 benchmark=("${run[@]}" "${emulated[@]}")
-web=("${run[@]}" nodejs brotli)
-browsers=("${run[@]}" brotli "${engines[@]}")
+web=("${run[@]}" nodejs brotli zopfli)
+browsers=("${run[@]}" brotli zopfli "${engines[@]}")
 case ${1:-} in
     run) packages=("${run[@]}") ;;
     test | "") packages=("${test[@]}") ;;

@@ -3,10 +3,12 @@
 site that they make smaller, for a server to send to a browser that accepts
 them.
 
-    precompress.py SITE CACHE [--brotli PATH]
+    precompress.py SITE CACHE [--brotli PATH] [--zopfli PATH]
 
-The same bytes always give the same copies: gzip's header holds no name and
-no time. CACHE keeps the copies by the content's hash, so that a rebuild of
+With a zopfli program the gzip copies are made by it: the emulator's
+WebAssembly comes out about 90 KB smaller than gzip's best, which matters to
+a browser that takes no brotli (WebKitGTK). The same bytes always give the
+same copies: the gzip header holds no name and no time. CACHE keeps the copies by the content's hash, so that a rebuild of
 the site does not compress the emulator again (brotli's best level takes
 about 20 s on it); entries this run did not use are removed.
 """
@@ -26,8 +28,19 @@ MIN_SIZE_BYTES = 1024
 ALREADY_COMPRESSED = (".gz", ".br", ".zip", ".png")
 
 
-def gzip_bytes(data):
-    return gzip.compress(data, compresslevel=9, mtime=0)
+# One iteration: more took minutes on the emulator and saved under 1 %.
+ZOPFLI_ITERATIONS = 1
+
+
+def gzip_bytes(data, zopfli):
+    if zopfli is None:
+        return gzip.compress(data, compresslevel=9, mtime=0)
+    # zopfli reads only files.
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(data)
+        f.flush()
+        return subprocess.run([zopfli, "--i%d" % ZOPFLI_ITERATIONS, "-c", f.name],
+                              stdout=subprocess.PIPE, check=True).stdout
 
 
 def brotli_bytes(data, program):
@@ -35,11 +48,12 @@ def brotli_bytes(data, program):
                           stdout=subprocess.PIPE, check=True).stdout
 
 
-def compressed(data, suffix, cache, brotli):
+def compressed(data, suffix, cache, tools):
     """The copy of `data` for `suffix`, from the cache or made and stored."""
-    entry = os.path.join(cache, hashlib.sha256(data).hexdigest() + suffix)
+    maker = ".zopfli" if suffix == ".gz" and tools.zopfli else ""
+    entry = os.path.join(cache, hashlib.sha256(data).hexdigest() + maker + suffix)
     if not os.path.exists(entry):
-        made = gzip_bytes(data) if suffix == ".gz" else brotli_bytes(data, brotli)
+        made = gzip_bytes(data, tools.zopfli) if suffix == ".gz" else brotli_bytes(data, tools.brotli)
         # Two files of the same content may be compressed at once.
         part, name = tempfile.mkstemp(dir=cache, suffix=".part")
         with os.fdopen(part, "wb") as f:
@@ -48,14 +62,14 @@ def compressed(data, suffix, cache, brotli):
     return entry
 
 
-def precompress(path, suffixes, cache, brotli):
+def precompress(path, suffixes, cache, tools):
     """Writes the copies of one file that are smaller than it; returns the
     cache entries used."""
     with open(path, "rb") as f:
         data = f.read()
     used = []
     for suffix in suffixes:
-        entry = compressed(data, suffix, cache, brotli)
+        entry = compressed(data, suffix, cache, tools)
         used.append(entry)
         if os.path.getsize(entry) < len(data):
             shutil.copyfile(entry, path + suffix)
@@ -75,12 +89,13 @@ def main():
     parser.add_argument("site")
     parser.add_argument("cache")
     parser.add_argument("--brotli", help="the brotli program; without it only gzip copies are made")
+    parser.add_argument("--zopfli", help="the zopfli program, for smaller gzip copies")
     args = parser.parse_args()
     os.makedirs(args.cache, exist_ok=True)
     suffixes = [".gz"] + ([".br"] if args.brotli else [])
-    # gzip and brotli run outside the interpreter's lock: one file a thread.
+    # The compressors run outside the interpreter's lock: one file a thread.
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        jobs = [pool.submit(precompress, path, suffixes, args.cache, args.brotli)
+        jobs = [pool.submit(precompress, path, suffixes, args.cache, args)
                 for path in list(site_files(args.site))]
         used = {entry for job in jobs for entry in job.result()}
     for name in os.listdir(args.cache):

@@ -48,6 +48,9 @@ PRECOMPRESSED = (("br", ".br"), ("gzip", ".gz"))
 # The page and the build change together: a browser keeps its copy but asks
 # each time whether it is still the current one.
 CACHE_CONTROL = "no-cache"
+# Sent with every response, as (name, value): the place for headers the
+# whole site needs, such as cross-origin isolation's two.
+SITE_HEADERS = ()
 
 ABSOLUTE_FORM = re.compile(r"[A-Za-z][A-Za-z0-9+.-]*://")
 QVALUE = re.compile(r"0(\.[0-9]{0,3})?|1(\.0{0,3})?")
@@ -104,32 +107,42 @@ class Site:
         self._tags = {}
         self._lock = threading.Lock()
 
+    def inside(self, path):
+        """Whether path, links followed, lies inside the site."""
+        real = os.path.realpath(path)
+        return real == self.root or real.startswith(self.root + os.sep)
+
     def file_of(self, target):
-        """(path of the file, whether the target names a folder without its
-        slash), or (None, False) when no file inside the site answers it."""
+        """(path of the file, None) for a target inside the site; (None, the
+        site's own path with the slash) for a folder named without it; or
+        (None, None) when no file inside the site answers it."""
         # Absolute form, as sent to a proxy: only its path counts.
         if ABSOLUTE_FORM.match(target):
-            target = urllib.parse.urlsplit(target).path
+            split = urllib.parse.urlsplit(target)
+            target = (split.path or "/") + ("?" + split.query if split.query else "")
         if not target.startswith("/"):
-            return None, False
-        path = urllib.parse.unquote(target.split("?", 1)[0].split("#", 1)[0], errors="strict")
+            return None, None
+        raw, mark, query = target.split("#", 1)[0].partition("?")
+        path = urllib.parse.unquote(raw, errors="strict")
         # A backslash is a separator on some hosts and a NUL ends a name in C.
         if "\\" in path or "\0" in path:
-            return None, False
+            return None, None
         parts = [p for p in path.split("/") if p not in ("", ".")]
         if ".." in parts:
-            return None, False
-        full = os.path.realpath(os.path.join(self.root, *parts))
+            return None, None
+        full = os.path.join(self.root, *parts)
         # A link inside the site may still point out of it.
-        if full != self.root and not full.startswith(self.root + os.sep):
-            return None, False
+        if not self.inside(full):
+            return None, None
         if os.path.isdir(full):
             if not path.endswith("/"):
-                return full, True
+                # Made from the path alone: the request's host, if it named
+                # one, is not this server's to send a browser to.
+                return None, "/" + "".join(urllib.parse.quote(p) + "/" for p in parts) + mark + query
             full = os.path.join(full, "index.html")
         elif path.endswith("/"):
-            return None, False
-        return (full, False) if os.path.isfile(full) else (None, False)
+            return None, None
+        return (full, None) if os.path.isfile(full) and self.inside(full) else (None, None)
 
     def etag(self, path, stat):
         """A strong tag from the content, so that a rebuild that writes the
@@ -192,22 +205,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def respond(self, with_body):
         site = self.server.site
         try:
-            path, needs_slash = site.file_of(self.path)
+            path, folder = site.file_of(self.path)
         except UnicodeDecodeError:
-            path, needs_slash = None, False
-        if path is None:
-            self.send_plain(404, b"not found\n", with_body)
-            return
-        if needs_slash:
-            folder, mark, query = self.path.partition("?")
+            path, folder = None, None
+        if folder is not None:
             self.send_response(301)
-            self.send_header("Location", folder + "/" + mark + query)
+            self.send_header("Location", folder)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if path is None:
+            self.send_plain(404, b"not found\n", with_body)
+            return
 
+        # A copy may be a link out of the site as well.
         variants = [(coding, path + suffix) for coding, suffix in PRECOMPRESSED
-                    if os.path.isfile(path + suffix)]
+                    if os.path.isfile(path + suffix) and site.inside(path + suffix)]
         coding = choose_coding(self.headers.get("Accept-Encoding"), [c for c, _ in variants])
         sent = dict(variants).get(coding, path)
         try:
@@ -235,6 +248,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             if with_body and self._status == 200:
                 shutil.copyfileobj(f, self.wfile, COPY_CHUNK_BYTES)
+
+    def end_headers(self):
+        for name, value in SITE_HEADERS:
+            self.send_header(name, value)
+        super().end_headers()
 
     def send_response(self, code, message=None):
         self._status = code

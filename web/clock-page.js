@@ -4,9 +4,11 @@
 import { BootSupervisor, onBoot, onState } from "./boot.js";
 import { CommandButtons } from "./command-buttons.js";
 import { DosPrompt } from "./dos-prompt.js";
+import { BUILD } from "./emulator.js";
 import { Keyboard } from "./keyboard.js";
 import { ScreenFocus } from "./screen-focus.js";
 import { ScreenView } from "./screen-view.js";
+import { handOver, keepSite, reloadIfReplaced } from "./site-cache.js";
 import { TypeField } from "./type-field.js";
 import { bootAgainAfterSleep } from "./wake.js";
 
@@ -32,7 +34,7 @@ screen.addEventListener("blur", () => keyboard.releaseAll());
 const DRIVE_C = ["CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"];
 
 async function fetched(url, fresh = false) {
-    const response = await fetch(url, fresh ? { cache: "reload" } : {});
+    const response = handOver(url, await fetch(url, fresh ? { cache: "reload" } : {}));
     if (!response.ok) {
         throw new Error(url + ": " + response.status + " " + response.statusText);
     }
@@ -44,6 +46,7 @@ async function fetched(url, fresh = false) {
 // to it), so that it can remove .jsdos and leave C: to CLOCK's files.
 // Fetched for each boot: the emulator takes the buffers.
 async function startFiles(fresh) {
+    await reloadIfReplaced();
     const entries = [
         [".jsdos/dosbox.conf", "dos/dosbox.conf"],
         ["../boot/START.BAT", "dos/START.BAT"],
@@ -114,6 +117,9 @@ onState((state) => {
     keyboard.setInterface(state === "running" ? booted : null);
     field.clear();
     commands.enable(state === "running");
+    if (state === "running") {
+        keepSite(BUILD);
+    }
 });
 
 async function showManual(id, encoding) {

@@ -3,6 +3,8 @@
 // load its WebAssembly afresh after a failure. emulators.backend() speaks
 // the emulator's protocol over it.
 
+import { handOver } from "./site-cache.js";
+
 // DOSBox-X's usual build (Asyncify) stops with "unreachable" now and then;
 // its build for JavaScript Promise Integration has not been seen to.
 // Browsers without that feature (WebKit) get the usual one.
@@ -11,7 +13,7 @@ export const BUILD = typeof WebAssembly.Suspending === "function" ? "wdosbox-x-j
 let compiled = null;
 
 async function fetchedWasm(url, fresh) {
-    const response = await fetch(url, fresh ? { cache: "reload" } : {});
+    const response = handOver(url, await fetch(url, fresh ? { cache: "reload" } : {}));
     if (!response.ok) {
         throw new Error(url + ": " + response.status + " " + response.statusText);
     }

@@ -1,10 +1,14 @@
-// Loads the CLOCK page twice in one browser profile, as a first and a
-// second visit, and writes OUT_DIR/visits.json: per visit the bytes the
-// engine says came over the wire (only Chromium's DevTools say; null
-// elsewhere), and the times of the first frame on the screen and of DOS's
-// prompt after the navigation. After each visit it says "visit N done" and
-// waits for a line on its input, so that the test can read its server's
-// count of bytes sent in between. Judges nothing.
+// Loads the CLOCK page in one browser profile once for each line on its
+// input, as visit after visit, and writes OUT_DIR/visits.json: per visit
+// the bytes the engine says came over the wire (only Chromium's DevTools
+// say; null elsewhere), the times of the first frame on the screen and of
+// DOS's prompt after the navigation, the state of the site's service worker
+// once it has settled and, if asked, the SHA-256 of files as the page gets
+// them. A line is JSON: { "digests": [paths] or null, "newRelease": bool },
+// newRelease when the server has a release the page has not seen. After
+// each visit it says "visit N done" and reads the next line, so that the
+// test can read its server's count and change what the server does in
+// between. Judges nothing.
 //
 //   node drive_transfer.js ENGINE URL OUT_DIR EXECUTABLE [PROXY]
 
@@ -19,9 +23,9 @@ const { waitForPrompt } = require("./page_ready.js");
 const [engine, url, outDir, executable, proxy] = process.argv.slice(2);
 
 const BOOT_TIMEOUT_MS = 90000;
-// What the page fetches after the prompt (nothing today) has this long.
+// What the page fetches after the prompt has this long.
 const SETTLE_MS = 1000;
-const VISITS = 2;
+const WORKER_TIMEOUT_MS = 60000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -58,6 +62,56 @@ function firstFrame(limitMs) {
     });
 }
 
+// Runs in the page: waits for the site's service worker to be active and,
+// when a new release is served, for it to have installed and wait (the
+// promise of update() may come before its install begins), and tells
+// whether a worker controls this page and whether a new release waits.
+async function workerSettled({ limitMs, newRelease }) {
+    const deadline = performance.now() + limitMs;
+    const within = (promise) => Promise.race([promise, new Promise((resolve) => {
+        setTimeout(() => resolve("late"), Math.max(0, deadline - performance.now()));
+    })]);
+    if (!("serviceWorker" in navigator)) {
+        return { error: "no navigator.serviceWorker" };
+    }
+    const registration = await within(navigator.serviceWorker.ready);
+    if (registration === "late") {
+        return { error: "no active service worker within " + limitMs / 1000 + " s" };
+    }
+    // A page that a worker controls looks for a new release, as the
+    // browser does on a navigation; a first visit has just installed one.
+    if (navigator.serviceWorker.controller !== null) {
+        try {
+            await within(registration.update());
+        } catch {
+            // offline: the release in hand stays
+        }
+    }
+    const settled = () => (newRelease ? registration.waiting !== null : registration.installing === null);
+    while (!settled() && performance.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return { error: settled() ? null : newRelease ? "no new release installed" : "a release still installing",
+             controlled: navigator.serviceWorker.controller !== null, waiting: registration.waiting !== null };
+}
+
+// Runs in the page: the SHA-256 of each file as a fetch from the page gets
+// it, and whether the document is the one with the mark of a new release.
+async function digests(paths) {
+    const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
+    const files = {};
+    for (const file of paths) {
+        try {
+            const response = await fetch(file);
+            files[file] = response.ok ? hex(await crypto.subtle.digest("SHA-256", await response.arrayBuffer()))
+                                      : "status " + response.status;
+        } catch (error) {
+            files[file] = "failed: " + error.message;
+        }
+    }
+    return { files, marked: document.querySelector('meta[name="release-mark"]') !== null };
+}
+
 // Chromium's DevTools: the encoded (on the wire) length of every request
 // the page made over the network, headers included, while counting.
 async function wireCounter(session) {
@@ -80,17 +134,24 @@ async function main() {
     const session = await launch(engine, { executable, proxy });
     const visits = [];
     try {
-        for (let visit = 1; visit <= VISITS; visit++) {
+        for (let visit = 1; ; visit++) {
+            const line = await lines.next();
+            if (line.done) {
+                break;
+            }
+            const plan = JSON.parse(line.value);
             const counter = engine === "chromium" ? await wireCounter(session) : null;
             await session.open(url);
             const [frame, boot] = await Promise.race([session.crashed, Promise.all([
                 session.evaluate(firstFrame, BOOT_TIMEOUT_MS), session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)])]);
             await sleep(SETTLE_MS);
-            visits.push({ visit, wireBytes: counter?.bytes() ?? null, firstFrameMs: frame.ms,
-                          frameBeforePoll: frame.before, prompt: boot });
+            const worker = boot.reached ? await session.evaluate(workerSettled, { limitMs: WORKER_TIMEOUT_MS, newRelease: plan.newRelease }) : null;
+            const wireBytes = counter?.bytes() ?? null;
             await counter?.stop();
+            const files = plan.digests ? await session.evaluate(digests, plan.digests) : null;
+            visits.push({ visit, wireBytes, firstFrameMs: frame.ms, frameBeforePoll: frame.before,
+                          prompt: boot, worker, files });
             process.stdout.write("visit " + visit + " done\n");
-            await lines.next();
         }
     } finally {
         fs.writeFileSync(path.join(outDir, "visits.json"), JSON.stringify(visits, null, 1) + "\n");

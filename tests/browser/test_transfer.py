@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
-"""What a first and a second visit to the page cost: serves the built site,
-has drive_transfer.js load the page twice in one browser profile, and
-judges the bytes of each visit, counted by the server and, in Chromium,
-by its DevTools from the bytes on the wire, and that both visits reached
-DOS's prompt. Prints the times of the first frame and of the prompt.
+"""What visits to the page cost, and what the page keeps for later: serves
+the built site, has drive_transfer.js load the page visit after visit in
+one browser profile and judges each. A first visit and a second are judged
+by the bytes the server sent (and, in Chromium, by its DevTools' bytes on
+the wire); a third by booting with the server answering nothing, as with
+the network cut; then the server serves a new release of the site (another
+dosbox.conf and index.html): the visit that finds it and the one after must
+each get the files of one release only, the one after the new release's.
+Every visit must reach DOS's prompt. Prints the figures of each visit.
 
     test_transfer.py --engine chromium|firefox|webkit --site build/web --out DIR
                      [--executable PATH] [--node PATH]
-
-Registered for Chromium alone: only its DevTools give the bytes on the
-wire. The other engines run it by hand, judged by the server's count.
 """
 
 import argparse
 import json
 import os
 import queue
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -25,10 +28,26 @@ sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 import page_site  # noqa: E402
 from judging import emptied, engine_failed, page_built, report  # noqa: E402
+import make_service_worker  # noqa: E402
+import web_server  # noqa: E402
 
 FIRST_VISIT_MAX_BYTES = 3_000_000
-SECOND_VISIT_MAX_BYTES = 300_000
-DRIVER_TIMEOUT_S = 200
+SECOND_VISIT_MAX_BYTES = 100_000
+DRIVER_TIMEOUT_S = 300
+WORKER_TEMPLATE = os.path.join(HERE, "..", "..", "web", "service-worker.js")
+RELEASE_MARK = b'<meta name="release-mark" content="">'
+EMULATOR_BUILDS = ("emulators/wdosbox-x-jspi", "emulators/wdosbox-x")
+CHANGED = ("index.html", os.path.join("dos", "dosbox.conf"), "service-worker.js")
+
+# (name, what the server does, whether the files are digested); each visit
+# navigates the same tab, as a reload does.
+VISITS = [
+    ("first", "serve", False),
+    ("second", "serve", False),
+    ("offline", "cut", False),
+    ("new release found", "new release", True),
+    ("after the new release", "new release", True),
+]
 
 
 def smallest_copy(site, wasm):
@@ -38,7 +57,56 @@ def smallest_copy(site, wasm):
     return min(os.path.getsize(p) for p in (path, path + ".gz", path + ".br") if os.path.exists(p))
 
 
-def run_driver(args, base, proxy, env, server):
+def new_release(site, scratch):
+    """A copy of the site with two files changed and its worker made
+    again, as the next build would."""
+    copy = os.path.join(scratch, "release-2")
+    shutil.copytree(site, copy)
+    for name in ("index.html", "service-worker.js"):
+        for suffix in (".gz", ".br"):
+            if os.path.exists(os.path.join(copy, name + suffix)):
+                os.remove(os.path.join(copy, name + suffix))
+    with open(os.path.join(copy, "index.html"), "rb") as f:
+        page = f.read()
+    with open(os.path.join(copy, "index.html"), "wb") as f:
+        f.write(page.replace(b"<head>", b"<head>\n" + RELEASE_MARK, 1))
+    with open(os.path.join(copy, "dos", "dosbox.conf"), "ab") as f:
+        f.write(b"# the next release\n")
+    subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "tools", "make_service_worker.py"),
+                    WORKER_TEMPLATE, copy], check=True)
+    # Later than the built files by more than Last-Modified's whole second:
+    # Chromium asks for its worker's script with If-Modified-Since alone, and
+    # a file written in the same second as the one it has would get a 304.
+    later = max(os.stat(os.path.join(site, name)).st_mtime for name in CHANGED) + 2
+    for name in CHANGED:
+        os.utime(os.path.join(copy, name), (later, later))
+    return copy
+
+
+def release_files(site, wasm):
+    """The files a visit in this engine uses, by their SHA-256: all but the
+    other emulator build's."""
+    own = wasm[:-len(".wasm")]
+    return {path: digest for path, digest in make_service_worker.site_files(site).items()
+            if not path.startswith(EMULATOR_BUILDS) or path.rsplit(".", 1)[0] == own}
+
+
+def cutting(state):
+    """A wrap for page_site.served: while state["cut"], every connection is
+    closed unanswered, as when the network is down."""
+    def wrap(server):
+        made = server.RequestHandlerClass
+
+        class Cut(made):
+            def handle(self):
+                if not state["cut"]:
+                    super().handle()
+
+        server.RequestHandlerClass = Cut
+    return wrap
+
+
+def run_driver(args, base, proxy, env, server, state, sites):
     """The driver's exit status (None if killed), what it said, and the
     server's count of bytes sent for each visit."""
     driver = os.path.join(HERE, "drive_transfer.js")
@@ -50,6 +118,22 @@ def run_driver(args, base, proxy, env, server):
     threading.Thread(target=lambda: [said.put(line) for line in process.stdout] + [said.put(None)],
                      daemon=True).start()
     output, sent = [], []
+    plans = iter(VISITS)
+
+    def next_visit():
+        plan = next(plans, None)
+        if plan is None:
+            process.stdin.close()
+            return
+        _, serving, digested = plan
+        state["cut"] = serving == "cut"
+        server.site = web_server.Site(sites["new"] if serving == "new release" else sites["old"])
+        paths = sorted(set(sites["files old"]) | set(sites["files new"])) if digested else None
+        found = plan[0] == "new release found"
+        process.stdin.write(json.dumps({"digests": paths, "newRelease": found}) + "\n")
+        process.stdin.flush()
+
+    next_visit()
     counted = server.sent_bytes
     deadline = time.monotonic() + DRIVER_TIMEOUT_S
     while True:
@@ -65,9 +149,25 @@ def run_driver(args, base, proxy, env, server):
         if line.startswith("visit ") and line.rstrip().endswith(" done"):
             sent.append(server.sent_bytes - counted)
             counted = server.sent_bytes
-            process.stdin.write("\n")
-            process.stdin.flush()
+            next_visit()
     return process.wait(), "".join(output), sent
+
+
+def judge_files(digested, name, sites):
+    """The failures of a visit's digests: every file of one release, the
+    document included, and of the new one after it was found."""
+    if digested is None:
+        return ["%s: no files digested" % name]
+    got, marked = digested["files"], digested["marked"]
+    old = all(got.get(p) == d for p, d in sites["files old"].items()) and not marked
+    new = all(got.get(p) == d for p, d in sites["files new"].items()) and marked
+    if name == "after the new release" and not new:
+        return ["%s: not all files of the new release (old ones: %s)"
+                % (name, ", ".join(sorted(p for p, d in sites["files old"].items()
+                                          if got.get(p) == d and sites["files new"][p] != d)) or "none")]
+    if not (old or new):
+        return ["%s: a mix of releases: %s" % (name, json.dumps(got, sort_keys=True))]
+    return []
 
 
 def main():
@@ -80,12 +180,17 @@ def main():
     emptied(args.out)
 
     servers = []
-    try:
-        with page_site.served(args.site, args.engine, servers=servers) as (base, _, proxy, env):
-            status, output, sent = run_driver(args, base, proxy, env, servers[0])
-    except RuntimeError as e:
-        print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
-        return 1
+    state = {"cut": False}
+    with tempfile.TemporaryDirectory(prefix="clock-release-") as scratch:
+        sites = {"old": args.site, "new": new_release(args.site, scratch)}
+        sites["files old"] = release_files(sites["old"], wasm)
+        sites["files new"] = release_files(sites["new"], wasm)
+        try:
+            with page_site.served(args.site, args.engine, cutting(state), servers=servers) as (base, _, proxy, env):
+                status, output, sent = run_driver(args, base, proxy, env, servers[0], state, sites)
+        except RuntimeError as e:
+            print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
+            return 1
     if engine_failed(name, status, output):
         return 1
     print(output.rstrip())
@@ -97,29 +202,40 @@ def main():
     if os.path.exists(os.path.join(args.out, "visits.json")):
         with open(os.path.join(args.out, "visits.json")) as f:
             visits = json.load(f)
-    if len(visits) != 2 or len(sent) != 2:
-        failures.append("%d visits recorded and %d counted by the server, not 2" % (len(visits), len(sent)))
+    if len(visits) != len(VISITS) or len(sent) != len(VISITS):
+        failures.append("%d visits recorded and %d counted by the server, not %d"
+                        % (len(visits), len(sent), len(VISITS)))
     least = smallest_copy(args.site, wasm)
-    for visit, server_bytes, limit in zip(visits, sent, (FIRST_VISIT_MAX_BYTES, SECOND_VISIT_MAX_BYTES)):
-        number, wire, prompt = visit["visit"], visit["wireBytes"], visit["prompt"]
+    limits = {"first": FIRST_VISIT_MAX_BYTES, "second": SECOND_VISIT_MAX_BYTES, "offline": 0}
+    for visit, server_bytes, (what, _, digested) in zip(visits, sent, VISITS):
+        wire, prompt, worker = visit["wireBytes"], visit["prompt"], visit["worker"]
         frame = "%s%s ms" % ("<= " if visit["frameBeforePoll"] else "", visit["firstFrameMs"])
-        print("%s: visit %d: %s bytes on the wire, %s sent by the server; first frame %s, prompt %s ms"
-              % (name, number, "unmeasured" if wire is None else "{:,}".format(wire), "{:,}".format(server_bytes),
-                 frame, prompt["ms"]))
+        print("%s: %s visit: %s bytes on the wire, %s sent by the server; first frame %s, prompt %s ms; "
+              "service worker %s"
+              % (name, what, "unmeasured" if wire is None else "{:,}".format(wire), "{:,}".format(server_bytes),
+                 frame, prompt["ms"], json.dumps(worker)))
         if not prompt["reached"]:
-            failures.append("visit %d: DOS did not reach its prompt: %s" % (number, prompt["error"]))
+            failures.append("%s visit: DOS did not reach its prompt: %s" % (what, prompt["error"]))
+        if worker is None or worker.get("error"):
+            failures.append("%s visit: service worker: %s" % (what, worker and worker["error"]))
+        elif what != "first" and not worker["controlled"]:
+            failures.append("%s visit: no service worker controlled the page" % what)
+        if digested:
+            failures += judge_files(visit["files"], what, sites)
+        if what not in limits:
+            continue
         figures = [("sent by the server", server_bytes)]
-        if args.engine == "chromium":
+        if args.engine == "chromium" and what != "offline":
             if wire is None:
-                failures.append("visit %d: Chromium's DevTools gave no bytes on the wire" % number)
+                failures.append("%s visit: Chromium's DevTools gave no bytes on the wire" % what)
             else:
                 figures.append(("on the wire", wire))
-        for what, count in figures:
-            if count > limit:
-                failures.append("visit %d: %d bytes %s, more than %d" % (number, count, what, limit))
-            if number == 1 and count < least:
-                failures.append("visit 1: %d bytes %s, fewer than %s's smallest copy (%d): the count missed it"
-                                % (count, what, wasm, least))
+        for counted, count in figures:
+            if count > limits[what]:
+                failures.append("%s visit: %d bytes %s, more than %d" % (what, count, counted, limits[what]))
+            if what == "first" and count < least:
+                failures.append("first visit: %d bytes %s, fewer than %s's smallest copy (%d): the count missed it"
+                                % (count, counted, wasm, least))
     problems = os.path.join(args.out, "problems.txt")
     if os.path.exists(problems):
         with open(problems) as f:

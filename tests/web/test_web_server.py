@@ -47,6 +47,16 @@ class ServedSite(unittest.TestCase):
         write(os.path.join(site, "c", "CLOCKRU.TXT"), "Часы".encode("cp866"))
         write(os.path.join(site, "folder", "inside.css"), b"p {}")
         os.symlink(cls.secret, os.path.join(site, "link.txt"))
+        # Outside the site, a script and its compressed copies, reached from
+        # inside by links: a copy linked beside a file of the site, and a
+        # linked folder.
+        outside = os.path.join(top, "outside")
+        for name in ("out.js", "out.js.gz", "out.js.br"):
+            write(os.path.join(outside, name), SECRET)
+        write(os.path.join(site, "linked.js"), SCRIPT)
+        os.symlink(os.path.join(outside, "out.js.gz"), os.path.join(site, "linked.js.gz"))
+        os.symlink(os.path.join(outside, "out.js.br"), os.path.join(site, "linked.js.br"))
+        os.symlink(outside, os.path.join(site, "outdir"))
         cls.server = web_server.serve(site, 0, quiet=True)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.port = cls.server.server_address[1]
@@ -78,13 +88,22 @@ class ServedSite(unittest.TestCase):
                        "/..\\secret.txt", "/%5c..%5csecret.txt", "/folder\\..\\..\\secret.txt",
                        absolute, "/" + absolute, "//" + absolute.lstrip("/"), "/%2f" + absolute.lstrip("/"),
                        "http://127.0.0.1/../secret.txt", "C:\\secret.txt",
-                       "/link.txt", "/missing.js", "/app.js/", "/folder/", "/%00", "/app.js%00.gz", "/%ff%fe"]:
-            with self.subTest(target=target):
-                response, body = self.request(target)
-                self.assertEqual(response.status, 404)
-                self.assertNotIn(SECRET, body)
-                self.assertNotIn(b"the page", body)
-                self.assertEqual(int(response.getheader("Content-Length")), len(body))
+                       "/link.txt", "/outdir/out.js", "/outdir", "/outdir/", "/%6futdir/out.js",
+                       "/folder/%2e%2e/outdir/out.js", "http://127.0.0.1/outdir/out.js",
+                       "/missing.js", "/app.js/", "/folder/", "/%00", "/app.js%00.gz", "/%ff%fe"]:
+            for accept in (None, "gzip", "br"):
+                with self.subTest(target=target, accept=accept):
+                    response, body = self.request(target, {"Accept-Encoding": accept} if accept else {})
+                    self.assertEqual(response.status, 404)
+                    self.assertNotIn(SECRET, body)
+                    self.assertNotIn(b"the page", body)
+                    self.assertEqual(int(response.getheader("Content-Length")), len(body))
+
+    def test_compressed_copies_linked_from_outside_are_not_sent(self):
+        for accept in ("gzip", "br", "gzip, br"):
+            with self.subTest(accept=accept):
+                response, body = self.request("/linked.js", {"Accept-Encoding": accept})
+                self.assertEqual((response.status, response.getheader("Content-Encoding"), body), (200, None, SCRIPT))
 
     def test_files_inside_the_site(self):
         for target, status, body in [("/", 200, b"<p>the page</p>"), ("/index.html?x=1", 200, b"<p>the page</p>"),
@@ -93,8 +112,16 @@ class ServedSite(unittest.TestCase):
             with self.subTest(target=target):
                 response, got = self.request(target)
                 self.assertEqual((response.status, got), (status, body))
-        response, _ = self.request("/folder?a=b")
-        self.assertEqual((response.status, response.getheader("Location")), (301, "/folder/?a=b"))
+
+    def test_a_folder_without_its_slash_is_redirected_inside_the_site(self):
+        for target, location in [("/folder?a=b", "/folder/?a=b"), ("/%66older", "/folder/"),
+                                 ("/./folder", "/folder/"),
+                                 ("http://127.0.0.1/folder", "/folder/"),
+                                 ("http://elsewhere.example/folder?a=b", "/folder/?a=b"),
+                                 ("https://elsewhere.example:8443/./folder", "/folder/")]:
+            with self.subTest(target=target):
+                response, _ = self.request(target)
+                self.assertEqual((response.status, response.getheader("Location")), (301, location))
 
     def test_types_of_the_original_file(self):
         for target, expected in [("/", "text/html; charset=utf-8"),
@@ -159,6 +186,20 @@ class ServedSite(unittest.TestCase):
                     self.assertEqual(response.getheader("Vary"), "Accept-Encoding")
                 else:
                     self.assertEqual(body, SCRIPT_GZ)
+
+    def test_site_headers_on_every_response(self):
+        tag = self.request("/app.js")[0].getheader("ETag")
+        saved = web_server.SITE_HEADERS
+        web_server.SITE_HEADERS = (("Cross-Origin-Opener-Policy", "same-origin"),)
+        try:
+            for target, headers, status in [("/app.js", {}, 200), ("/app.js", {"If-None-Match": tag}, 304),
+                                             ("/folder", {}, 301), ("/missing", {}, 404)]:
+                with self.subTest(target=target, status=status):
+                    response, _ = self.request(target, headers)
+                    self.assertEqual(response.status, status)
+                    self.assertEqual(response.getheader("Cross-Origin-Opener-Policy"), "same-origin")
+        finally:
+            web_server.SITE_HEADERS = saved
 
     def test_count_of_bytes_sent_is_what_arrived(self):
         before = self.server.sent_bytes

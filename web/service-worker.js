@@ -1,0 +1,152 @@
+// Keeps one release of the site for later visits and for visits without the
+// network. The build writes RELEASE: every file's SHA-256 and a name made of
+// them. A file is kept only when its bytes are this release's, so a cache
+// never holds a mix of two releases. A new release fills a cache of its own
+// while the old one serves, and takes over on the next navigation to the
+// site: that page is the new release's from its first file on, and the old
+// cache is deleted. A page of the old release still open is then controlled
+// by the new worker; it boots DOS again only by loading itself afresh
+// (site-cache.js), so it never mixes files either.
+//
+// Registered as service-worker.js?build=NAME by site-cache.js, NAME being
+// the emulator build the page runs: the other build is not kept.
+"use strict";
+
+const RELEASE = {};
+const CACHE = "clock-release-" + RELEASE.name;
+// What a page fetched itself before any worker controlled it (site-cache.js).
+const HANDED_OVER = "clock-first-visit";
+const OWN_CACHES = /^clock-/;
+const BUILD = new URL(self.location.href).searchParams.get("build");
+const EMULATOR_BUILD_FILE = /^emulators\/(wdosbox-x(?:-jspi)?)\.(?:js|wasm)$/;
+
+function wanted(path) {
+    const build = EMULATOR_BUILD_FILE.exec(path);
+    return build === null || build[1] === BUILD;
+}
+
+// The release's path of a URL, or null for anything that is not a file of
+// the site (a query names the same file).
+function sitePath(href) {
+    const url = new URL(href);
+    const scope = new URL(self.registration.scope);
+    if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
+        return null;
+    }
+    const path = url.pathname.slice(scope.pathname.length) || "index.html";
+    return Object.hasOwn(RELEASE.files, path) ? path : null;
+}
+
+function keyOf(path) {
+    return new URL(path, self.registration.scope).href;
+}
+
+// A copy of the response to keep, or null unless it holds this release's
+// bytes. The copy has only the type: its body is decoded already.
+async function verified(response, path) {
+    if (!response?.ok) {
+        return null;
+    }
+    const bytes = await response.arrayBuffer();
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+    const hex = Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("");
+    if (hex !== RELEASE.files[path]) {
+        return null;
+    }
+    const type = response.headers.get("Content-Type");
+    return new Response(bytes, { headers: type === null ? {} : { "Content-Type": type } });
+}
+
+async function fetchedCopy(path, cacheMode) {
+    try {
+        return await verified(await fetch(keyOf(path), { cache: cacheMode }), path);
+    } catch {
+        return null;
+    }
+}
+
+// From what the page handed over, the browser's HTTP cache, and only then
+// the network: a first visit downloads a file again only where the
+// browser's cache has no copy for a worker (WebKit's, for the page's
+// scripts, about 130 KB).
+async function keepRelease() {
+    const cache = await caches.open(CACHE);
+    const handedOver = await caches.open(HANDED_OVER);
+    await Promise.all(Object.keys(RELEASE.files).filter(wanted).map(async (path) => {
+        if (await cache.match(keyOf(path))) {
+            return;
+        }
+        const copy = await verified(await handedOver.match(keyOf(path)), path)
+            ?? await fetchedCopy(path, "force-cache") ?? await fetchedCopy(path, "no-cache");
+        if (copy === null) {
+            throw new Error(path + ": no copy of release " + RELEASE.name);
+        }
+        await cache.put(keyOf(path), copy);
+    }));
+}
+
+self.addEventListener("install", (event) => event.waitUntil(keepRelease()));
+
+self.addEventListener("activate", (event) => {
+    event.waitUntil(caches.keys().then((names) => Promise.all(
+        names.filter((name) => OWN_CACHES.test(name) && name !== CACHE).map((name) => caches.delete(name)))));
+});
+
+// The worker of a new release, once installed, answers "take over" with
+// its cache's name and takes over.
+self.addEventListener("message", (event) => {
+    if (event.data === "take over") {
+        event.ports[0]?.postMessage(CACHE);
+        self.skipWaiting();
+    }
+});
+
+// How long a navigation waits for the new release's answer before the old
+// one serves it.
+const TAKE_OVER_MS = 3000;
+// Once a new release takes over: its cache, and the clients that were there
+// before (every other one is the new release's page, or a worker of it).
+let takeOver = null;
+
+async function newReleaseTakingOver() {
+    const waiting = self.registration.waiting;
+    if (takeOver === null && waiting !== null) {
+        const channel = new MessageChannel();
+        const cache = new Promise((resolve) => {
+            channel.port1.onmessage = (event) => resolve(event.data);
+            setTimeout(() => resolve(null), TAKE_OVER_MS);
+        });
+        waiting.postMessage("take over", [channel.port2]);
+        const before = (await self.clients.matchAll({ includeUncontrolled: true, type: "all" })).map((c) => c.id);
+        const name = await cache;
+        if (name !== null && takeOver === null) {
+            takeOver = { cache: name, before: new Set(before) };
+        }
+    }
+    return takeOver;
+}
+
+// A file the cache lacks (the other emulator build, or one the browser
+// evicted) comes from the network and is kept if it is this release's.
+async function answer(event, path) {
+    const newer = event.request.mode === "navigate" ? await newReleaseTakingOver() : takeOver;
+    if (newer !== null && (event.request.mode === "navigate" || !newer.before.has(event.clientId))) {
+        const kept = await (await caches.open(newer.cache)).match(keyOf(path));
+        return kept ?? fetch(event.request);
+    }
+    const cache = await caches.open(CACHE);
+    const kept = await cache.match(keyOf(path));
+    if (kept !== undefined) {
+        return kept;
+    }
+    const response = await fetch(event.request);
+    event.waitUntil(verified(response.clone(), path).then((copy) => copy && cache.put(keyOf(path), copy)));
+    return response;
+}
+
+self.addEventListener("fetch", (event) => {
+    const path = event.request.method === "GET" ? sitePath(event.request.url) : null;
+    if (path !== null) {
+        event.respondWith(answer(event, path));
+    }
+});
