@@ -35,7 +35,8 @@ struct SimRegisters {
     void SetBp(uint16_t v) { Ebp = (Ebp & 0xFFFF0000u) | v; }
 };
 
-enum class VideoAdapter { Cga, Mda, Vga };
+// The EGA is one with a colour display: no mode 7.
+enum class VideoAdapter { Cga, Mda, Ega, Vga };
 
 // What the program asked DOS for at its end.
 struct ProgramEnd {
@@ -137,6 +138,7 @@ public:
     void Record(SimEvent event) { events_.push_back(event); }
 
 private:
+    bool EgaOrLater() const { return adapter_ == VideoAdapter::Ega || adapter_ == VideoAdapter::Vga; }
     void VideoInterrupt(SimRegisters& r);
     void SpoilVideoRegisters(SimRegisters& r, uint16_t function);
     void DosInterrupt(SimRegisters& r);

@@ -74,7 +74,7 @@ void SimPc::VideoInterrupt(SimRegisters& r) {
     case Font:
         // Only an EGA or VGA BIOS knows this function; the others leave
         // every register as it was.
-        if (r.Al() == FontInformation && adapter_ == VideoAdapter::Vga) {
+        if (r.Al() == FontInformation && EgaOrLater()) {
             r.SetCx(Word(Bda(CharacterHeightOffset)));
             r.Edx = (r.Edx & 0xFFFFFF00u) | Byte(Bda(offsetof(BiosDataArea, LastRow)));
             r.Es = FontSegment;
@@ -94,9 +94,9 @@ void SimPc::VideoInterrupt(SimRegisters& r) {
 }
 
 bool SimPc::SetMode(uint8_t modeAndKeepBit) {
-    const bool keep = adapter_ == VideoAdapter::Vga && (modeAndKeepBit & KeepMemoryBit);
+    const bool keep = EgaOrLater() && (modeAndKeepBit & KeepMemoryBit);
     if (!ChangeMode(modeAndKeepBit & uint8_t(~KeepMemoryBit), !keep)) return false;
-    if (adapter_ == VideoAdapter::Vga)
+    if (EgaOrLater())
         SetByte(Bda(VideoControlOffset),
                 uint8_t((Byte(Bda(VideoControlOffset)) & ~KeptScreenBit) | (keep ? KeptScreenBit : 0)));
     return true;
@@ -116,7 +116,7 @@ bool SimPc::ChangeMode(uint8_t mode, bool clear) {
     SetWord(Bda(offsetof(BiosDataArea, CursorShape)), mono ? MonochromeCursorShape : ColourCursorShape);
     SetByte(Bda(offsetof(BiosDataArea, ActivePage)), 0);
     SetWord(Bda(offsetof(BiosDataArea, CrtcPort)), mono ? MonochromeCrtcPort : ColourCrtcPort);
-    if (adapter_ == VideoAdapter::Vga) {
+    if (EgaOrLater()) {
         SetByte(Bda(offsetof(BiosDataArea, LastRow)), uint8_t(info->Rows - 1));
         SetWord(Bda(CharacterHeightOffset), info->CharacterHeight);
     }
