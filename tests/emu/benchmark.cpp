@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     uint64_t idleMax = 0, idleSum = 0, secondMax = 0, drawMax = 0;
     int idleTicks = 0, drawTicks = 0;
     unsigned drawBiosCallsMax = 0;
-    uint32_t stackMax = 0, writtenMax = 0;
+    uint32_t stackMax = 0, writtenMax = 0, privateMax = 0;
     for (int n = 1; n <= Ticks; ++n) {
         const TickReport tick = pc.DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(n)));
         why = Damage(n, tick);
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
             idleMax = std::max(idleMax, tick.OurInstructions);
         }
         stackMax = std::max(stackMax, tick.StackBytesUsed);
+        privateMax = std::max(privateMax, tick.PrivateStackBytesUsed);
         writtenMax = std::max(writtenMax, tick.StackBytesWritten);
     }
     if (idleTicks == 0 || drawTicks == 0) return Fail("no drawing ticks, or nothing but");
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
             why = Damage(int(n), tick);
             if (!why.empty()) return Fail(why);
             if (n == carry) secondMax = std::max(secondMax, tick.OurInstructions);
+            privateMax = std::max(privateMax, tick.PrivateStackBytesUsed);
         }
         if (carrying.Sim().TextAt(72, 0, 8) != "00:00:00") return Fail("no carry at midnight");
     }
@@ -120,6 +122,9 @@ int main(int argc, char** argv) {
     Figure("interrupted program's stack bytes per tick (max)", double(stackMax), "%.0f", 16);
     std::printf("%-56s %8u   (a pattern below SP, changed bytes; the old handler's own push included)\n",
                 "  cross-check: deepest byte written", unsigned(writtenMax));
+    // A real int 10h puts the BIOS's return frame below that: 6 bytes.
+    std::printf("%-56s %8u   (the tick's own, the video BIOS's not included)\n",
+                "private stack bytes per tick (max)", unsigned(privateMax + 6));
     Figure("resident size, bytes (paragraphs kept x 16)", double(run.End.ParagraphsKept) * 16, "%.0f", 6224);
     std::printf("%-56s %8u\n", "CLOCK.EXE file size, bytes", unsigned(exe->FileBytes));
     return 0;
