@@ -8,20 +8,24 @@
 // then entered with IF = 1), and video BIOSes and hooks of interrupt 10h
 // enable them inside the drawing. The private stack holds one tick only, so
 // the first instruction takes a busy flag, TickBusy, and the flag is
-// released only once the tick is off that stack again. It is the clock's one
+// released only once the tick is off that stack again. The tick kept no
+// flag before the private stack, and needed none; this one is its only
 // guard against re-entry. It needs no cli: an interrupt comes only between
 // two instructions, so bts, a test and a set in one instruction, cannot be
 // split; and holding interrupts off here would not keep out a tick let in by
-// a handler above or by the video BIOS. So the entry neither enables nor
-// disables interrupts: it runs with them as it was entered.
+// a handler above or by the video BIOS. So the entry still neither enables
+// nor disables interrupts: it runs with them as it was entered.
 //
 // A tick that finds the flag taken (a nested tick) only adds 1 to
 // PendingTicks, in one instruction, and chains on whatever stack it came in
-// on. The outer tick runs TimerTick once more for every pending tick before
-// it leaves the private stack: every tick is counted, in order, no drawing
-// starts inside another, and a carry never shows half done. A nested tick
-// that comes after the last look at PendingTicks, while the outer tick is on
-// its way out, is counted by the next tick: delayed, not lost.
+// on: handed on at once, so that the handlers below count and acknowledge
+// it in its time, and counted after the tick it came into, which cannot go
+// on before it returns. The outer tick runs TimerTick once more for every
+// pending tick before it leaves the private stack: every tick is counted, in
+// order, no drawing starts inside another, and a carry never shows half
+// done. A nested tick that comes after the last look at PendingTicks, while
+// the outer tick is on its way out, is counted by the next tick: delayed,
+// not lost.
 //
 // Interrupted stack (its own SS, any ESP):
 //
