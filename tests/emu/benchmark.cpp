@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
     Figure("interrupted program's stack bytes per tick (max)", double(stackMax), "%.0f", 16);
     std::printf("%-56s %8u   (a pattern below SP, changed bytes; the old handler's own push included)\n",
                 "  cross-check: deepest byte written", unsigned(writtenMax));
-    // A real int 10h puts the BIOS's return frame below that: 6 bytes.
-    std::printf("%-56s %8u   (the tick's own, the video BIOS's not included)\n",
+    // The host serves int 10h; a real one puts its 6-byte return frame
+    // below the lowest SP seen.
+    std::printf("%-56s %8u   (with int 10h's return frame; what the video BIOS pushes not included)\n",
                 "private stack bytes per tick (max)", unsigned(privateMax + 6));
     Figure("resident size, bytes (paragraphs kept x 16)", double(run.End.ParagraphsKept) * 16, "%.0f", 6224);
     std::printf("%-56s %8u\n", "CLOCK.EXE file size, bytes", unsigned(exe->FileBytes));
