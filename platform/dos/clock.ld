@@ -27,10 +27,12 @@
  * 2,042 bytes below the six of the interrupted ESP and SS. TimerTick itself
  * reaches 110 bytes down (tools/benchmark.sh measures it on the emulated
  * CPU, the video BIOS's return frame included), which leaves 1,932 bytes
- * for what the video BIOS pushes inside a call and for a tick that comes in
- * during a tick and chains from there: its 12 bytes of frames and whatever
- * the old handler and the handlers behind it push. Below them lie the
- * variables, ClockState among them.
+ * for what the video BIOS pushes inside a call and for the handlers of
+ * interrupts taken meanwhile (the video BIOS or a hook above may enable
+ * them), among them a tick that comes in during a tick and chains from
+ * there: its 12 bytes of frames and whatever the old handler and the
+ * handlers behind it push. Below them lie the variables, ClockState among
+ * them.
  * The two stacks never overlap: a tick taken while the installer still runs
  * (after Set Vector, before Terminate and Stay Resident) lands below the
  * installer's stack, however deep the installer is at that moment.
