@@ -33,6 +33,7 @@ endfunction()
 
 add_emulator_tests(clock_emu_tests
     ${CMAKE_SOURCE_DIR}/tests/emu/clock_exe_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/emu/tick_within_tick_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/emu/mz_executable_test.cpp
 )
 gtest_discover_tests(clock_emu_tests PROPERTIES LABELS emu)

@@ -8,7 +8,8 @@
  *   __bss_end        +------------------------------+
  *                    | up to a paragraph boundary   |
  *   __stack_start    +------------------------------+
- *                    | start-up, run once (_start)  |
+ *                    | start-up, run once (_start,  |
+ *                    | InitScreen)                  |
  *   __image_end      +------------------------------+  <- extra allocation,
  *                    | TimerTick's stack            |     not stored:
  *   __tick_stack_top +------------------------------+     min = max = these
@@ -17,11 +18,21 @@
  *                    | installer's stack  (2 KiB)   |
  *   __stack_end      +------------------------------+  <- SS:SP in the header
  *
- * The start-up lies in the deepest bytes of the 4,096-byte stack: it has
- * finished before either stack is used below a few dozen bytes, and a tick
- * uses well under a tenth of its 2 KiB, so its bytes cost no memory. The
- * variables are stored as zeros since loaded bytes follow them; the
- * start-up zeroes them anyway.
+ * The start-up (_start, and InitScreen, run once before the timer is
+ * hooked) lies in the deepest bytes of the 4,096-byte stack: it has
+ * finished before either stack is used below a few dozen bytes, so its
+ * bytes cost no memory. The variables are stored as zeros since loaded
+ * bytes follow them; the start-up zeroes them anyway.
+ * Once the timer is hooked the start-up is over, and the tick has the whole
+ * 2,042 bytes below the six of the interrupted ESP and SS. TimerTick itself
+ * reaches 110 bytes down (tools/benchmark.sh measures it on the emulated
+ * CPU, the video BIOS's return frame included), which leaves 1,932 bytes
+ * for what the video BIOS pushes inside a call and for the handlers of
+ * interrupts taken meanwhile (the video BIOS or a hook above may enable
+ * them), among them a tick that comes in during a tick and chains from
+ * there: its 12 bytes of frames and whatever the old handler and the
+ * handlers behind it push. Below them lie the variables, ClockState among
+ * them.
  * The two stacks never overlap: a tick taken while the installer still runs
  * (after Set Vector, before Terminate and Stay Resident) lands below the
  * installer's stack, however deep the installer is at that moment.

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     uint64_t idleMax = 0, idleSum = 0, secondMax = 0, drawMax = 0;
     int idleTicks = 0, drawTicks = 0;
     unsigned drawBiosCallsMax = 0;
-    uint32_t stackMax = 0, writtenMax = 0;
+    uint32_t stackMax = 0, writtenMax = 0, privateMax = 0;
     for (int n = 1; n <= Ticks; ++n) {
         const TickReport tick = pc.DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(n)));
         why = Damage(n, tick);
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
             idleMax = std::max(idleMax, tick.OurInstructions);
         }
         stackMax = std::max(stackMax, tick.StackBytesUsed);
+        privateMax = std::max(privateMax, tick.PrivateStackBytesUsed);
         writtenMax = std::max(writtenMax, tick.StackBytesWritten);
     }
     if (idleTicks == 0 || drawTicks == 0) return Fail("no drawing ticks, or nothing but");
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
             why = Damage(int(n), tick);
             if (!why.empty()) return Fail(why);
             if (n == carry) secondMax = std::max(secondMax, tick.OurInstructions);
+            privateMax = std::max(privateMax, tick.PrivateStackBytesUsed);
         }
         if (carrying.Sim().TextAt(72, 0, 8) != "00:00:00") return Fail("no carry at midnight");
     }
@@ -112,15 +114,19 @@ int main(int argc, char** argv) {
                 Ticks, drawTicks);
     Figure("instructions, tick without drawing or second (max)", double(idleMax), "%.0f", 43);
     Figure("instructions, tick without drawing or second (mean)", double(idleSum) / idleTicks, "%.1f", 43);
-    Figure("instructions, tick counting a second, no drawing (max)", double(secondMax), "%.0f", 50);
+    Figure("instructions, tick counting a second, no drawing (max)", double(secondMax), "%.0f", 58);
     Figure("instructions, drawing tick (max)", double(drawMax), "%.0f", 461);
     Figure("video BIOS calls, drawing tick (max)", double(drawBiosCallsMax), "%.0f", 7);
     // From the interrupted SP, the processor's frame included, down to the
     // lowest SP our code or the handler it calls started with.
-    Figure("interrupted program's stack bytes per tick (max)", double(stackMax), "%.0f", 64);
+    Figure("interrupted program's stack bytes per tick (max)", double(stackMax), "%.0f", 16);
     std::printf("%-56s %8u   (a pattern below SP, changed bytes; the old handler's own push included)\n",
                 "  cross-check: deepest byte written", unsigned(writtenMax));
-    Figure("resident size, bytes (paragraphs kept x 16)", double(run.End.ParagraphsKept) * 16, "%.0f", 6144);
+    // The host serves int 10h; a real one puts its 6-byte return frame
+    // below the lowest SP seen.
+    std::printf("%-56s %8u   (with int 10h's return frame; what the video BIOS pushes not included)\n",
+                "private stack bytes per tick (max)", unsigned(privateMax + 6));
+    Figure("resident size, bytes (paragraphs kept x 16)", double(run.End.ParagraphsKept) * 16, "%.0f", 6224);
     std::printf("%-56s %8u\n", "CLOCK.EXE file size, bytes", unsigned(exe->FileBytes));
     return 0;
 }

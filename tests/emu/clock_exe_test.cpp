@@ -384,11 +384,63 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Placement{"LastColumnAndRowOf80x25", {}, " 73 24 0", 42, 17, {{72, 23, "12:34:56"}}},
         Placement{"MonochromeTextMemory", {VideoAdapter::Mda, 7}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
+        // Set with bit 7, "keep the screen": text modes 3 and 7 as they stand.
+        Placement{"KeptColourScreen", {VideoAdapter::Vga, 0x83}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
+        Placement{"KeptMonochromeScreen", {VideoAdapter::Vga, 0x87}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
         Placement{"WrapsOn40Columns", {VideoAdapter::Vga, 1}, " 38 2 0", 20, 10, {{37, 1, "12:"}, {0, 2, "34:56"}}},
         // The cursor's cell moves up with the scroll, but the cursor goes back to its old place.
         Placement{"Column0AtTheCursorScrollsOffTheBottom", {}, " 0 5 0", 74, 24, {{74, 23, "12:34:"}, {0, 24, "56"}}},
         // Hidden by its program on the row below the screen, and left there.
         Placement{"CursorBelowTheScreen", {}, " 73 5 0", 10, 25, {{72, 4, "12:34:56"}}}),
     [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.Name); });
+
+// A program has written the CRT controller's index when a drawing tick
+// comes; after it, the program writes the value to the data port.
+struct CrtcCase {
+    const char* Name;
+    Machine At;
+    uint16_t Port;
+    bool ReadsBack;
+};
+void PrintTo(const CrtcCase& c, std::ostream* out) { *out << c.Name; }
+
+class CrtcIndex : public testing::TestWithParam<CrtcCase> {};
+
+TEST_P(CrtcIndex, IsPutBackOnAVgaAndNeverWrittenElsewhere) {
+    constexpr uint8_t StartAddressHigh = 0x0C, Value = 0x5A;
+    const CrtcCase& c = GetParam();
+    auto pc = Booted(c.At);
+    const RunReport run = Start(*pc, " 10 3 0");
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    ASSERT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
+    SimPc& sim = pc->Sim();
+    sim.SetCursor(0, 42, 17);
+
+    sim.PortWrite(c.Port, StartAddressHigh);
+    const TickReport tick = pc->DeliverTick(EmulatedPc::ArbitraryProgram(3));
+    ASSERT_TRUE(tick.Returned) << tick.Fault;
+    ASSERT_TRUE(tick.Drew());
+    sim.PortWrite(uint16_t(c.Port + 1), Value);
+
+    unsigned writes = 0;
+    for (const std::vector<TraceEvent>* trace : {&run.Trace, &tick.Trace})
+        for (const TraceEvent& e : *trace) writes += e.What == Kind::PortWrite;
+    if (c.ReadsBack) {
+        EXPECT_EQ(sim.CrtcRegister(StartAddressHigh), Value);
+        EXPECT_EQ(sim.CrtcRegister(0x0F), uint8_t(17 * 80 + 42)) << "the cursor's low byte, as the BIOS put it back";
+        EXPECT_EQ(writes, 1u);
+    } else {
+        EXPECT_EQ(writes, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, CrtcIndex,
+    testing::Values(CrtcCase{"VgaColour", {VideoAdapter::Vga, 3}, 0x3D4, true},
+                    CrtcCase{"VgaMonochrome", {VideoAdapter::Vga, 7}, 0x3B4, true},
+                    CrtcCase{"Ega", {VideoAdapter::Ega, 3}, 0x3D4, false},
+                    CrtcCase{"Cga", {VideoAdapter::Cga, 3}, 0x3D4, false},
+                    CrtcCase{"Mda", {VideoAdapter::Mda, 7}, 0x3B4, false}),
+    [](const testing::TestParamInfo<CrtcCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -116,6 +116,8 @@ EmulatedPc::EmulatedPc(VideoAdapter adapter) : sim_(adapter) {
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0), "hook intr");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnOut), this, 1, 0, UC_X86_INS_OUT),
           "hook out");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnIn), this, 1, 0, UC_X86_INS_IN),
+          "hook in");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnOldHandlerEntry), this, oldHandler,
                       oldHandler),
           "hook old handler");
@@ -173,12 +175,14 @@ void EmulatedPc::CheckEveryInstruction(InstructionCheck check) {
 
 void EmulatedPc::OnCheckedInstruction(uc_struct*, uint64_t address, uint32_t, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
+    if (pc.IsHeldInstruction(address)) return;
     std::string fault = pc.instructionCheck_(pc, uint32_t(address));
     if (!fault.empty()) pc.Stop(std::move(fault));
 }
 
 void EmulatedPc::OnWatchedEntry(uc_struct*, uint64_t address, uint32_t, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
+    if (pc.IsHeldInstruction(address)) return;
     pc.trace_.push_back({TraceEvent::Kind::WatchedEntry, uint32_t(address), 0, 0});
 }
 
@@ -311,8 +315,13 @@ RunReport EmulatedPc::Run(uint64_t instructionLimit) {
     return report;
 }
 
-TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instructionLimit) {
-    TickReport report;
+uint32_t EmulatedPc::FilledBelow(const CpuState& interrupted) const {
+    const uint32_t stackTop = interrupted.StackLinear();
+    const bool foreignStack = stackTop <= Block().Begin || stackTop > Block().End;
+    return foreignStack && diffMemory_ ? std::min<uint32_t>(InterruptedStackBytes, interrupted.Sp()) : 0;
+}
+
+void EmulatedPc::BeginTick(const CpuState& interrupted, TickReport& report, std::vector<uint8_t>& before) {
     report.Before = interrupted;
     inOurCode_ = false;
     trace_.clear();
@@ -322,14 +331,21 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instruc
 
     // A foreign stack is filled below its SP, so that the bytes the tick
     // wrote there show.
-    const uint32_t stackTop = interrupted.StackLinear();
-    const bool foreignStack = stackTop <= Block().Begin || stackTop > Block().End;
-    const uint32_t filled =
-        foreignStack && diffMemory_ ? std::min<uint32_t>(InterruptedStackBytes, interrupted.Sp()) : 0;
-    std::memset(sim_.Memory() + stackTop - filled, StackPattern, filled);
-    std::vector<uint8_t> before;
+    const uint32_t filled = FilledBelow(interrupted);
+    std::memset(sim_.Memory() + interrupted.StackLinear() - filled, StackPattern, filled);
     if (diffMemory_) before.assign(sim_.Memory(), sim_.Memory() + SimPc::MemoryBytes);
 
+    watching_ = true;
+    watchedSs_ = interrupted.Ss;
+    lowestSp_ = interrupted.Sp();
+    privateSs_ = LoadSegment();
+    lowestPrivateSp_ = 0x10000;
+    highestPrivateSp_ = 0;
+}
+
+// As the CPU takes a hardware interrupt: FLAGS, CS, IP on the current stack,
+// IF and TF cleared, CS:IP from vector 08h.
+CpuState EmulatedPc::TakeTimerInterrupt(const CpuState& interrupted) {
     CpuState entered = interrupted;
     uint16_t sp = interrupted.Sp();
     const uint32_t stackBase = uint32_t(interrupted.Ss) * 16;
@@ -343,29 +359,19 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instruc
     entered.Cs = uint16_t(vector >> 16);
     entered.Eip = uint16_t(vector);
     WriteState(entered);
+    return entered;
+}
 
-    watching_ = true;
-    watchedSs_ = interrupted.Ss;
-    lowestSp_ = interrupted.Sp();
-    const uint64_t until = uint64_t(interrupted.Cs) * 16 + uint16_t(interrupted.Eip);
-    const uc_err err = uc_emu_start(uc_, uint64_t(entered.Cs) * 16 + entered.Eip, until, 0, instructionLimit);
+void EmulatedPc::EndTick(const CpuState& interrupted, TickReport& report, const std::vector<uint8_t>& before) {
     watching_ = false;
-
-    report.After = ReadState();
     report.Trace = trace_;
     report.OldHandlerEntered = oldHandlerEntered_;
     report.OurInstructions = ourInstructions_;
     report.StackBytesUsed = uint16_t(interrupted.Sp() - lowestSp_);
-    if (!fault_.empty())
-        report.Fault = fault_;
-    else if (err != UC_ERR_OK)
-        report.Fault = std::string("emulation error: ") + uc_strerror(err);
-    else if (report.After.Cs != interrupted.Cs || report.After.Eip != uint16_t(interrupted.Eip))
-        report.Fault = "did not come back within " + std::to_string(instructionLimit) + " instructions (at " +
-                       Hex(report.After.Cs, 4) + ":" + Hex(report.After.Eip, 4) + ")";
+    report.PrivateStackBytesUsed = highestPrivateSp_ > lowestPrivateSp_ ? highestPrivateSp_ - lowestPrivateSp_ : 0;
     report.Returned = report.Fault.empty();
 
-    if (!diffMemory_) return report;
+    if (!diffMemory_) return;
     const uint8_t* now = sim_.Memory();
     for (uint32_t a = 0; a < SimPc::MemoryBytes; ++a) {
         if (now[a] == before[a]) continue;
@@ -374,13 +380,144 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instruc
         else
             report.Changed.push_back({a, a + 1});
     }
-    for (uint32_t a = stackTop - filled; a < stackTop; ++a) {
+    const uint32_t stackTop = interrupted.StackLinear();
+    for (uint32_t a = stackTop - FilledBelow(interrupted); a < stackTop; ++a) {
         if (now[a] != before[a]) {
             report.StackBytesWritten = stackTop - a;
             break;
         }
     }
+}
+
+TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, uint64_t instructionLimit) {
+    TickReport report;
+    std::vector<uint8_t> before;
+    BeginTick(interrupted, report, before);
+    const CpuState entered = TakeTimerInterrupt(interrupted);
+    const uint64_t until = uint64_t(interrupted.Cs) * 16 + uint16_t(interrupted.Eip);
+    const uc_err err = uc_emu_start(uc_, uint64_t(entered.Cs) * 16 + entered.Eip, until, 0, instructionLimit);
+
+    report.After = ReadState();
+    if (!fault_.empty())
+        report.Fault = fault_;
+    else if (err != UC_ERR_OK)
+        report.Fault = std::string("emulation error: ") + uc_strerror(err);
+    else if (report.After.Cs != interrupted.Cs || report.After.Eip != uint16_t(interrupted.Eip))
+        report.Fault = "did not come back within " + std::to_string(instructionLimit) + " instructions (at " +
+                       Hex(report.After.Cs, 4) + ":" + Hex(report.After.Eip, 4) + ")";
+    EndTick(interrupted, report, before);
     return report;
+}
+
+// Runs from `from` until the hook sees `back` (CS:IP and SS:SP) come round
+// again; false, with the reason in fault_, when it did not.
+bool EmulatedPc::RunUntilBack(const CpuState& from, const CpuState& back, uint64_t instructionLimit) {
+    returnLinear_ = uint64_t(back.Cs) * 16 + uint16_t(back.Eip);
+    returnSs_ = back.Ss;
+    returnSp_ = back.Sp();
+    cameBack_ = false;
+    const uc_err err = uc_emu_start(uc_, uint64_t(from.Cs) * 16 + uint16_t(from.Eip), NeverReached, 0, instructionLimit);
+    if (!fault_.empty()) return false;
+    if (err != UC_ERR_OK) {
+        fault_ = std::string("emulation error: ") + uc_strerror(err);
+        return false;
+    }
+    if (!cameBack_ && nesting_ != Nesting::Counting) {
+        const CpuState s = ReadState();
+        fault_ = "did not come back within " + std::to_string(instructionLimit) + " instructions (at " +
+                 Hex(s.Cs, 4) + ":" + Hex(s.Eip, 4) + ")";
+        return false;
+    }
+    return true;
+}
+
+// The state after a stop from a hook, whose EIP reads as a linear address.
+CpuState EmulatedPc::StateAt(uint64_t linear) const {
+    CpuState s = ReadState();
+    s.Eip = uint32_t(linear - uint64_t(s.Cs) * 16);
+    return s;
+}
+
+TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, NestedInterrupt& nested, uint64_t instructionLimit) {
+    TickReport report;
+    std::vector<uint8_t> before;
+    BeginTick(interrupted, report, before);
+    const CpuState entered = TakeTimerInterrupt(interrupted);
+
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnNestingInstruction), this, 1, 0),
+          "hook nesting");
+    nesting_ = Nesting::Counting;
+    nestCountdown_ = nested.BeforeInstruction;
+    held_ = false;
+    nested.Taken = false;
+    bool back = RunUntilBack(entered, interrupted, instructionLimit);
+    if (back && !cameBack_) {
+        // Held before the chosen instruction: the second tick comes in there.
+        nested.Taken = true;
+        nested.Interrupted = StateAt(heldLinear_);
+        if (nested.OnTaken) nested.OnTaken();
+        nesting_ = Nesting::Nested;
+        back = RunUntilBack(TakeTimerInterrupt(nested.Interrupted), nested.Interrupted, instructionLimit);
+        if (back) {
+            nested.Resumed = StateAt(heldLinear_);
+            if (nested.OnReturn) nested.OnReturn();
+            WriteState(nested.Resumed);
+            nesting_ = Nesting::Resumed;
+            back = RunUntilBack(nested.Resumed, interrupted, instructionLimit);
+        } else {
+            fault_ = "the second tick: " + fault_;
+        }
+    }
+    nesting_ = Nesting::Off;
+    held_ = false;
+    Check(uc_hook_del(uc_, hook), "remove nesting hook");
+
+    report.After = ReadState();
+    if (back) report.After.Eip = interrupted.Eip;
+    report.Fault = fault_;
+    EndTick(interrupted, report, before);
+    return report;
+}
+
+bool EmulatedPc::IsHeldInstruction(uint64_t address) const {
+    if (!held_ || address != heldLinear_) return false;
+    uint16_t ss, sp;
+    uc_reg_read(uc_, UC_X86_REG_SS, &ss);
+    uc_reg_read(uc_, UC_X86_REG_SP, &sp);
+    return ss == heldSs_ && sp == heldSp_;
+}
+
+// Added after every other instruction hook, so that when it stops the CPU
+// they have already seen the instruction; they skip it when it runs again.
+void EmulatedPc::OnNestingInstruction(uc_struct* uc, uint64_t address, uint32_t, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    if (pc.IsHeldInstruction(address)) {
+        if (pc.nesting_ == Nesting::Nested) {
+            pc.cameBack_ = true;
+            uc_emu_stop(uc);
+        } else {
+            pc.held_ = false;  // resumed: from here on it runs as usual
+        }
+        return;
+    }
+    if (address == pc.returnLinear_) {
+        uint16_t ss, sp;
+        uc_reg_read(uc, UC_X86_REG_SS, &ss);
+        uc_reg_read(uc, UC_X86_REG_SP, &sp);
+        if (ss == pc.returnSs_ && sp == pc.returnSp_) {
+            pc.cameBack_ = true;
+            uc_emu_stop(uc);
+            return;
+        }
+    }
+    if (pc.nesting_ == Nesting::Counting && --pc.nestCountdown_ == 0) {
+        pc.held_ = true;
+        pc.heldLinear_ = address;
+        uc_reg_read(uc, UC_X86_REG_SS, &pc.heldSs_);
+        uc_reg_read(uc, UC_X86_REG_SP, &pc.heldSp_);
+        uc_emu_stop(uc);
+    }
 }
 
 CpuState EmulatedPc::ArbitraryProgram(uint32_t seed) {
@@ -511,30 +648,49 @@ void EmulatedPc::OnInterrupt(uc_struct* uc, uint32_t vector, void* self) {
     }
 }
 
-void EmulatedPc::OnOut(uc_struct*, uint32_t port, int, uint32_t value, void* self) {
+void EmulatedPc::OnOut(uc_struct*, uint32_t port, int size, uint32_t value, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
-    if (port == 0x20 && uint8_t(value) == 0x20) pc.trace_.push_back({TraceEvent::Kind::Acknowledgement, 0, value, 0});
+    if (port == 0x20 && uint8_t(value) == 0x20) {
+        pc.trace_.push_back({TraceEvent::Kind::Acknowledgement, 0, value, 0});
+        return;
+    }
+    pc.trace_.push_back({TraceEvent::Kind::PortWrite, port, value, size});
+    for (int i = 0; i < size; ++i) pc.sim_.PortWrite(uint16_t(port + i), uint8_t(value >> (8 * i)));
+}
+
+uint32_t EmulatedPc::OnIn(uc_struct*, uint32_t port, int size, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint32_t(pc.sim_.PortRead(uint16_t(port + i))) << (8 * i);
+    return value;
 }
 
 void EmulatedPc::NoteStack() {
     if (!watching_) return;
     uint16_t ss, sp;
     uc_reg_read(uc_, UC_X86_REG_SS, &ss);
+    if (ss == privateSs_) {
+        uc_reg_read(uc_, UC_X86_REG_SP, &sp);
+        lowestPrivateSp_ = std::min<uint32_t>(lowestPrivateSp_, sp);
+        highestPrivateSp_ = std::max<uint32_t>(highestPrivateSp_, sp);
+    }
     if (ss != watchedSs_) return;
     uc_reg_read(uc_, UC_X86_REG_SP, &sp);
     // Lower and not wrapped round below 0 of the segment.
     if (sp < lowestSp_) lowestSp_ = sp;
 }
 
-void EmulatedPc::OnOurCode(uc_struct*, uint64_t, uint32_t, void* self) {
+void EmulatedPc::OnOurCode(uc_struct*, uint64_t address, uint32_t, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
+    if (pc.IsHeldInstruction(address)) return;
     ++pc.ourInstructions_;
     pc.inOurCode_ = true;
     pc.NoteStack();
 }
 
-void EmulatedPc::OnOldHandlerEntry(uc_struct*, uint64_t, uint32_t, void* self) {
+void EmulatedPc::OnOldHandlerEntry(uc_struct*, uint64_t address, uint32_t, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
+    if (pc.IsHeldInstruction(address)) return;
     pc.inOurCode_ = false;
     pc.trace_.push_back({TraceEvent::Kind::OldHandlerEntry, 0, 0, 0});
     pc.oldHandlerEntered_.push_back(pc.ReadState());

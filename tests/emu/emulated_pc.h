@@ -27,9 +27,9 @@ std::string DescribeDifference(const CpuState& expected, const CpuState& actual)
 
 // What happened on the CPU, in order, while the program or a tick ran.
 struct TraceEvent {
-    enum class Kind { TextWrite, VideoCall, DosCall, OldHandlerEntry, Acknowledgement, WatchedEntry };
+    enum class Kind { TextWrite, VideoCall, DosCall, OldHandlerEntry, Acknowledgement, WatchedEntry, PortWrite };
     Kind What;
-    uint32_t Address = 0;  // linear address of a text write or of a watched entry
+    uint32_t Address = 0;  // linear address of a text write or of a watched entry; a port
     uint32_t Value = 0;    // AX of a call, the bytes of a write
     int Size = 0;          // bytes of a write
 };
@@ -45,6 +45,9 @@ struct TickReport {
     uint64_t OurInstructions = 0;   // executed inside the load image
     uint32_t StackBytesUsed = 0;    // from the interrupted SP down to the lowest SP our code reached
     uint32_t StackBytesWritten = 0; // from the interrupted SP down to the lowest byte that changed there
+    // From the highest SP seen on the program's own stack segment (the top
+    // of its private stack) down to the lowest; 0 when it never ran there.
+    uint32_t PrivateStackBytesUsed = 0;
     std::vector<TraceEvent> Trace;
     std::vector<ByteRange> Changed; // memory that differs after the tick
     // The CPU as the old handler found it, once for every entry; CS and EIP
@@ -53,6 +56,21 @@ struct TickReport {
 
     bool Drew() const;
     unsigned Count(TraceEvent::Kind kind) const;
+};
+
+// A second timer interrupt, taken inside a tick before its n-th instruction
+// (1: before the first), counting every instruction the tick runs, the old
+// handler's included. It is taken whatever IF says: a hook above the clock
+// may call it with interrupts enabled, and a video BIOS enables them. An
+// int 10h or 21h is served in one step, so a tick inside a BIOS call is
+// taken just before or after it.
+struct NestedInterrupt {
+    uint64_t BeforeInstruction = 1;
+    bool Taken = false;       // false: the tick had come back before that instruction
+    CpuState Interrupted;     // the tick where the second one came in
+    CpuState Resumed;         // as the second one gave it back
+    std::function<void()> OnTaken;   // called just before the second one comes in
+    std::function<void()> OnReturn;  // called as soon as the second one is back
 };
 
 struct RunReport {
@@ -109,6 +127,8 @@ public:
     // pushes FLAGS, CS, IP, clears IF and TF and jumps through vector 08h;
     // the tick ends when control comes back to interrupted.Cs:Eip.
     TickReport DeliverTick(const CpuState& interrupted, uint64_t instructionLimit = 200'000);
+    // The same, with a second tick inside it; the report covers both.
+    TickReport DeliverTick(const CpuState& interrupted, NestedInterrupt& nested, uint64_t instructionLimit = 200'000);
     // The program at InterruptedCs:Ip on its own stack, every register
     // holding a value derived from seed: high halves set, DF set, FS and GS
     // set, DS and ES arbitrary.
@@ -139,12 +159,21 @@ public:
 private:
     static void OnInterrupt(uc_struct* uc, uint32_t vector, void* self);
     static void OnOut(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+    static uint32_t OnIn(uc_struct* uc, uint32_t port, int size, void* self);
     static void OnOurCode(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnOldHandlerEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnTextWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
     static void OnMemoryAccess(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
     static void OnCheckedInstruction(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnWatchedEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+    static void OnNestingInstruction(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+    bool IsHeldInstruction(uint64_t address) const;
+    uint32_t FilledBelow(const CpuState& interrupted) const;
+    void BeginTick(const CpuState& interrupted, TickReport& report, std::vector<uint8_t>& before);
+    CpuState TakeTimerInterrupt(const CpuState& interrupted);
+    bool RunUntilBack(const CpuState& from, const CpuState& back, uint64_t instructionLimit);
+    CpuState StateAt(uint64_t linear) const;
+    void EndTick(const CpuState& interrupted, TickReport& report, const std::vector<uint8_t>& before);
     void AddInstructionHooks();
     void NoteStack();
     void Stop(std::string fault);
@@ -173,6 +202,23 @@ private:
     bool pausedAtSetVector_ = false;
     uint16_t watchedSs_ = 0;
     uint32_t lowestSp_ = 0;
+    uint16_t privateSs_ = 0;
+    uint32_t lowestPrivateSp_ = 0, highestPrivateSp_ = 0;
+
+    // The nesting of DeliverTick with a NestedInterrupt: a countdown to the
+    // instruction where the second tick comes in, the place where the first
+    // one is held meanwhile (the hooks added before the nesting hook see its
+    // instruction again when it resumes, and skip it), and the return that
+    // ends the current run.
+    enum class Nesting { Off, Counting, Nested, Resumed };
+    Nesting nesting_ = Nesting::Off;
+    uint64_t nestCountdown_ = 0;
+    bool held_ = false;
+    uint64_t heldLinear_ = 0;
+    uint16_t heldSs_ = 0, heldSp_ = 0;
+    uint64_t returnLinear_ = 0;
+    uint16_t returnSs_ = 0, returnSp_ = 0;
+    bool cameBack_ = false;
 };
 
 // The ranges of `changed` that lie outside every range of `allowed`.
