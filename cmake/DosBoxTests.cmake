@@ -14,16 +14,24 @@ set(DOSBOX_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/dosbox)
 set(HOLD_COM ${CMAKE_BINARY_DIR}/HOLD.COM)
 # TEXTMODE.COM switches to 40 columns or 50 rows through the video BIOS.
 set(TEXTMODE_COM ${CMAKE_BINARY_DIR}/TEXTMODE.COM)
+# Foreground programs that CLOCK runs beside, each judging by a file it
+# writes: KEPT.COM a screen kept by a mode set, NEST.COM ticks that come in
+# during a tick, CRTC.COM the CRT controller's index between two OUTs.
+foreach(tool kept nest crtc)
+    string(TOUPPER ${tool} name)
+    set(${name}_COM ${CMAKE_BINARY_DIR}/${name}.COM)
+endforeach()
 
 find_program(NASM_EXECUTABLE nasm)
 if(NASM_EXECUTABLE)
-    foreach(tool snap hold textmode)
+    foreach(tool snap hold textmode kept nest crtc)
         string(TOUPPER ${tool} name)
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
             COMMAND ${NASM_EXECUTABLE} -f bin -I${DOSBOX_TEST_DIR}/ -o ${CMAKE_BINARY_DIR}/${name}.COM
                     ${DOSBOX_TEST_DIR}/${tool}.asm
             DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm ${DOSBOX_TEST_DIR}/command_tail.inc
+                    ${DOSBOX_TEST_DIR}/foreground.inc
             COMMENT "Assembling ${name}.COM")
         add_custom_target(${tool}_com ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
     endforeach()
