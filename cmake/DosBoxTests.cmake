@@ -65,7 +65,8 @@ set(EMULATORS_JS ${EMULATORS_DIR}/dist/emulators.js)
 foreach(case IN LISTS DOSBOX_CASES)
     add_test(NAME ${case}
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
-                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} --textmode ${TEXTMODE_COM} ${case})
+                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} --textmode ${TEXTMODE_COM}
+                --kept ${KEPT_COM} --nest ${NEST_COM} --crtc ${CRTC_COM} ${case})
     set(required ${CLOCK_EXE} ${SNAP_COM})
     if(case MATCHES "^DOSBoxX[.]")
         # DOSBox-X runs in real time: a case takes up to about ten seconds.
@@ -77,6 +78,13 @@ foreach(case IN LISTS DOSBOX_CASES)
     endif()
     if(case MATCHES "^DOSBoxX[.](columns|lines)_")
         list(APPEND required ${TEXTMODE_COM})
+    endif()
+    if(case MATCHES "[.]kept_screen_")
+        list(APPEND required ${KEPT_COM})
+    elseif(case MATCHES "[.]tick_in_tick$")
+        list(APPEND required ${NEST_COM})
+    elseif(case MATCHES "[.]crtc_index$")
+        list(APPEND required ${CRTC_COM})
     endif()
     if(case STREQUAL "dosbox.window_message")
         # What DOSBox's window shows, under Xvfb, dumped with xwd.
