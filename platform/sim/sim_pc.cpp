@@ -49,7 +49,7 @@ BiosDataArea& SimPc::Bios() {
 }
 
 void SimPc::SetVideoMode(uint8_t mode) {
-    if (!ChangeMode(mode, true)) throw std::invalid_argument("video mode not available on this adapter");
+    if (!SetMode(mode)) throw std::invalid_argument("video mode not available on this adapter");
 }
 
 void SimPc::SetRows(uint8_t rows) {

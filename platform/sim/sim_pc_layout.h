@@ -14,6 +14,9 @@ constexpr uint8_t DosVector = 0x21;
 constexpr uint32_t BiosDataLinear = 0x400;
 constexpr uint32_t EquipmentWordOffset = 0x10;
 constexpr uint32_t CharacterHeightOffset = 0x85;  // EGA and later
+// EGA and later: bit 7 set when the last mode set kept the screen's contents.
+constexpr uint32_t VideoControlOffset = 0x87;
+constexpr uint8_t KeptScreenBit = 0x80;
 constexpr uint32_t ColourTextLinear = 0xB8000;
 constexpr uint32_t MonochromeTextLinear = 0xB0000;
 constexpr uint32_t GraphicsLinear = 0xA0000;
@@ -27,6 +30,7 @@ constexpr uint16_t ColourCursorShape = 0x0607;
 constexpr uint16_t MonochromeCursorShape = 0x0B0C;
 constexpr uint16_t ColourCrtcPort = 0x3D4;
 constexpr uint16_t MonochromeCrtcPort = 0x3B4;
+constexpr uint8_t CrtcCursorHigh = 0x0E, CrtcCursorLow = 0x0F;
 
 enum AdapterMask : uint8_t { OnCga = 1, OnMda = 2, OnVga = 4 };
 
