@@ -16,6 +16,9 @@ constexpr uint8_t ColourText80x25Mode = 3;
 constexpr uint16_t MonochromeTextSegment = 0xB000;
 constexpr uint16_t ColourTextSegment = 0xB800;
 constexpr uint8_t BlinkBit = 0x80;
+// Function 0Fh reports bit 7 set after a mode set that kept the screen's
+// contents (83h is text mode 3 with the screen kept): not part of the mode.
+constexpr uint8_t ModeNumberMask = 0x7F;
 constexpr uint16_t BytesPerCell = 2;
 
 constexpr uint8_t Bell = 0x07;
@@ -56,10 +59,11 @@ void NextRow(CursorPlace& cursor) {
 }  // namespace
 
 void InitScreen() {
-    if (!IsTextMode(BiosGetVideoMode().Mode))
+    if (!IsTextMode(BiosGetVideoMode().Mode & ModeNumberMask))
         BiosSetVideoMode(ColourText80x25Mode);
     const VideoModeInfo mode = BiosGetVideoMode();
-    Screen.TextSegment = mode.Mode == MonochromeTextMode ? MonochromeTextSegment : ColourTextSegment;
+    const uint8_t modeNumber = mode.Mode & ModeNumberMask;
+    Screen.TextSegment = modeNumber == MonochromeTextMode ? MonochromeTextSegment : ColourTextSegment;
     Screen.ScreenWidth = mode.Columns;
     const uint8_t lastRow = BiosLastTextRow();
     Screen.ScreenHeight = lastRow == 0 ? LinesOfColourTextMode : uint8_t(lastRow + 1);

@@ -14,16 +14,24 @@ set(DOSBOX_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/dosbox)
 set(HOLD_COM ${CMAKE_BINARY_DIR}/HOLD.COM)
 # TEXTMODE.COM switches to 40 columns or 50 rows through the video BIOS.
 set(TEXTMODE_COM ${CMAKE_BINARY_DIR}/TEXTMODE.COM)
+# Foreground programs that CLOCK runs beside, each judging by a file it
+# writes: KEPT.COM a screen kept by a mode set, NEST.COM ticks that come in
+# during a tick, CRTC.COM the CRT controller's index between two OUTs.
+foreach(tool kept nest crtc)
+    string(TOUPPER ${tool} name)
+    set(${name}_COM ${CMAKE_BINARY_DIR}/${name}.COM)
+endforeach()
 
 find_program(NASM_EXECUTABLE nasm)
 if(NASM_EXECUTABLE)
-    foreach(tool snap hold textmode)
+    foreach(tool snap hold textmode kept nest crtc)
         string(TOUPPER ${tool} name)
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
             COMMAND ${NASM_EXECUTABLE} -f bin -I${DOSBOX_TEST_DIR}/ -o ${CMAKE_BINARY_DIR}/${name}.COM
                     ${DOSBOX_TEST_DIR}/${tool}.asm
             DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm ${DOSBOX_TEST_DIR}/command_tail.inc
+                    ${DOSBOX_TEST_DIR}/foreground.inc
             COMMENT "Assembling ${name}.COM")
         add_custom_target(${tool}_com ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
     endforeach()
@@ -57,7 +65,8 @@ set(EMULATORS_JS ${EMULATORS_DIR}/dist/emulators.js)
 foreach(case IN LISTS DOSBOX_CASES)
     add_test(NAME ${case}
         COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py
-                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} --textmode ${TEXTMODE_COM} ${case})
+                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --hold ${HOLD_COM} --textmode ${TEXTMODE_COM}
+                --kept ${KEPT_COM} --nest ${NEST_COM} --crtc ${CRTC_COM} ${case})
     set(required ${CLOCK_EXE} ${SNAP_COM})
     if(case MATCHES "^DOSBoxX[.]")
         # DOSBox-X runs in real time: a case takes up to about ten seconds.
@@ -69,6 +78,13 @@ foreach(case IN LISTS DOSBOX_CASES)
     endif()
     if(case MATCHES "^DOSBoxX[.](columns|lines)_")
         list(APPEND required ${TEXTMODE_COM})
+    endif()
+    if(case MATCHES "[.]kept_screen_")
+        list(APPEND required ${KEPT_COM})
+    elseif(case MATCHES "[.]tick_in_tick$")
+        list(APPEND required ${NEST_COM})
+    elseif(case MATCHES "[.]crtc_index$")
+        list(APPEND required ${CRTC_COM})
     endif()
     if(case STREQUAL "dosbox.window_message")
         # What DOSBox's window shows, under Xvfb, dumped with xwd.

@@ -2,7 +2,8 @@
 """CLOCK.EXE end to end in DOSBox and DOSBox-X, judged by the files SNAP.COM
 writes. One case of the table below per run; --list names them all.
 
-    test_clock.py --clock CLOCK.EXE --snap SNAP.COM [--hold HOLD.COM] [--textmode TEXTMODE.COM] CASE
+    test_clock.py --clock CLOCK.EXE --snap SNAP.COM [--hold HOLD.COM] [--textmode TEXTMODE.COM]
+                  [--kept KEPT.COM] [--nest NEST.COM] [--crtc CRTC.COM] CASE
 """
 
 import argparse
@@ -15,6 +16,7 @@ import time
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run as dosbox  # noqa: E402
+import foreground  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import mz_resident  # noqa: E402
@@ -403,6 +405,91 @@ def test_window_message(box, tools):
     return checks.finish(box)
 
 
+def quiet(lines):
+    """Batch lines that the shell does not echo: a screen kept for a check
+    must not scroll. Labels are never echoed, and take no @."""
+    return [line if line.startswith(":") else "@" + line for line in lines]
+
+
+# Where the foreground programs' cases put the clock: on a row the shell
+# leaves alone, right of its echoed commands.
+FOREGROUND_CLOCK = (61, 4)
+
+
+def foreground_failures(checks, box, name, judge, *args):
+    """Judges the result file of a foreground program; tells a file that
+    was never written apart."""
+    path = box.path(name)
+    if not checks.expect(os.path.exists(path), "%s was not written: its program never got that far" % name):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    for failure in judge(data, *args):
+        checks.expect(False, "%s: %s" % (name, failure))
+    return data
+
+
+def test_kept_screen(box, tools, mode=3):
+    """A screen kept by a mode set with bit 7 (83h, 87h) stays as it is under
+    a clock started on it, and the clock draws in that mode's text memory."""
+    checks = Checks("kept-screen-%02Xh" % (mode | foreground.KEEP_FLAG), box)
+    column, row = FOREGROUND_CLOCK
+    commands = quiet(["D:", "KEPT %d" % mode] + dosbox.errorlevel_lines(r"D:\SETUP.TXT", "SU")
+                     + [r"C:\CLOCK %d %d 1" % (column, row), "KEPT %d %d %d 40" % (mode, column, row),
+                        r"SNAP 0 D:\SCREEN.BIN"])
+    box.put(tools.clock, "CLOCK.EXE")
+    for tool in (tools.snap, tools.kept):
+        box.put_tool(tool)
+    box.run(commands)
+    if checks.expect(box.read_text("SETUP.TXT") == "0",
+                     "KEPT could not set mode %d (exit code %r): the machine has no such mode"
+                     % (mode, box.read_text("SETUP.TXT"))):
+        foreground_failures(checks, box, "KEPT.BIN", foreground.judge_kept, mode)
+    if checks.failures:
+        checks.show(box.snapshot("SCREEN.BIN"))
+    return checks.finish(box)
+
+
+def test_tick_in_tick(box, tools, ticks=182, waits=3, timeout=15):
+    """NEST above CLOCK hands it every tick with interrupts enabled, and its
+    video BIOS hook waits for ticks inside the drawing: the machine lives,
+    every tick is counted and handed on once, and no torn time shows. A
+    hang ends at the timeout, NEST's heartbeat telling how far it got."""
+    checks = Checks("tick-in-tick", box)
+    column, row = FOREGROUND_CLOCK
+    commands = quiet(["D:", r"C:\CLOCK %d %d 1" % (column, row), "NEST %d %d %d %d" % (column, row, ticks, waits),
+                      r"ECHO ALIVE > D:\ALIVE.TXT", r"SNAP 0 D:\SCREEN.BIN"])
+    box.put(tools.clock, "CLOCK.EXE")
+    for tool in (tools.snap, tools.nest):
+        box.put_tool(tool)
+    box.run(commands, timeout=timeout)
+    data = foreground_failures(checks, box, "NEST.BIN", foreground.judge_nest)
+    if data is not None and foreground.nest_record(data).state != 0:
+        checks.expect(box.read_text("ALIVE.TXT") == "ALIVE", "the DOS prompt did not go on after NEST")
+    if checks.failures:
+        if data is not None:
+            print(foreground.describe_nest(data))
+        checks.show(box.snapshot("SCREEN.BIN"))
+    return checks.finish(box)
+
+
+def test_crtc_index(box, tools, rounds=91):
+    """A program's index to the CRT controller, written a tick before its
+    value, still selects the register when the value comes, over drawings."""
+    checks = Checks("crtc-index", box)
+    column, row = FOREGROUND_CLOCK
+    commands = quiet(["D:", r"C:\CLOCK %d %d 1" % (column, row), "CRTC %d %d %d" % (column, row, rounds),
+                      r"SNAP 0 D:\SCREEN.BIN"])
+    box.put(tools.clock, "CLOCK.EXE")
+    for tool in (tools.snap, tools.crtc):
+        box.put_tool(tool)
+    box.run(commands)
+    foreground_failures(checks, box, "CRTC.BIN", foreground.judge_crtc)
+    if checks.failures:
+        checks.show(box.snapshot("SCREEN.BIN"))
+    return checks.finish(box)
+
+
 # Every case: its engine, its judge and the judge's options. ctest runs each
 # under its name. The modes come from TEXTMODE, not from DOSBox-X's MODE: that
 # one calls the video BIOS from the emulator's own code, where its WebAssembly
@@ -415,6 +502,10 @@ CASES = {
     "dosbox.window_message": ("dosbox", test_window_message, {}),
     "dosbox.hidden_cursor": ("dosbox", test_hidden_cursor, {}),
     "dosbox.loaded_high": ("dosbox", test_loaded_high, {}),
+    "dosbox.kept_screen_83h": ("dosbox", test_kept_screen, {"mode": 3}),
+    "dosbox.kept_screen_87h": ("dosbox", test_kept_screen, {"mode": 7}),
+    "dosbox.tick_in_tick": ("dosbox", test_tick_in_tick, {}),
+    "dosbox.crtc_index": ("dosbox", test_crtc_index, {}),
     "DOSBoxX.installed_386": ("dosbox-x", test_installed, {"cputype": "386"}),
     "DOSBoxX.installed_pentium": ("dosbox-x", test_installed, {"cputype": "pentium"}),
     "DOSBoxX.bad_parameter": ("dosbox-x", test_bad_parameter, {}),
@@ -425,6 +516,10 @@ CASES = {
     "DOSBoxX.columns_40": ("dosbox-x", test_installed, {"mode": "TEXTMODE 40 25", "size": (40, 25), "column": 33}),
     "DOSBoxX.lines_50": ("dosbox-x", test_installed,
                          {"mode": "TEXTMODE 80 50", "size": (80, 50), "column": 73, "row": 24}),
+    "DOSBoxX.kept_screen_83h": ("dosbox-x", test_kept_screen, {"mode": 3}),
+    "DOSBoxX.kept_screen_87h": ("dosbox-x", test_kept_screen, {"mode": 7}),
+    "DOSBoxX.tick_in_tick": ("dosbox-x", test_tick_in_tick, {"timeout": 40}),
+    "DOSBoxX.crtc_index": ("dosbox-x", test_crtc_index, {}),
 }
 
 
@@ -435,6 +530,8 @@ def main():
     parser.add_argument("--snap")
     parser.add_argument("--hold", help="HOLD.COM, for the window's case")
     parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
+    for tool in ("kept", "nest", "crtc"):
+        parser.add_argument("--" + tool, help="%s.COM, for its cases beside CLOCK" % tool.upper())
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("case", nargs="?", choices=sorted(CASES))
     args = parser.parse_args()
