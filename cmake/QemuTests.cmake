@@ -23,12 +23,13 @@ execute_process(
 foreach(case IN LISTS QEMU_CASES)
     add_test(NAME ${case}
         COMMAND ${DOSBOX_TEST_PYTHON} ${QEMU_TEST_DIR}/test_qemu.py --standin ${STANDIN_IMG}
-                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --textmode ${TEXTMODE_COM} ${case})
+                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --textmode ${TEXTMODE_COM}
+                --kept ${KEPT_COM} --nest ${NEST_COM} --crtc ${CRTC_COM} ${case})
     # A case takes well under a second with QEMU's instruction-counted
     # time; the timeout is beyond the runner's own limits for a guest that
     # hangs or never ends.
     set_tests_properties(${case} PROPERTIES
         LABELS qemu
         TIMEOUT 180
-        REQUIRED_FILES "${STANDIN_IMG};${CLOCK_EXE};${SNAP_COM};${TEXTMODE_COM}")
+        REQUIRED_FILES "${STANDIN_IMG};${CLOCK_EXE};${SNAP_COM};${TEXTMODE_COM};${KEPT_COM};${NEST_COM};${CRTC_COM}")
 endforeach()

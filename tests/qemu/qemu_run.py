@@ -32,6 +32,7 @@ TAIL_MAX = 126
 FRAME_HEAD = struct.Struct("<ccH")
 END_RECORD = struct.Struct("<BBHHH")
 HOW = {0: "exit", 1: "resident"}
+TICKS_PER_DAY = 0x1800B0
 
 # Fixed so that runs are repeatable: the BIOS reads it from the RTC at boot.
 RTC_BASE = datetime.datetime(2026, 1, 1, 12, 34, 56)
@@ -40,10 +41,14 @@ RTC_BASE = datetime.datetime(2026, 1, 1, 12, 34, 56)
 # The same program then takes the same ticks, and a wait of seconds takes
 # milliseconds of the host's time.
 ICOUNT = "shift=7,sleep=off"
-# The stand-in beats once a second of guest time, so a machine that is only
-# slow keeps beating; one that hangs falls silent. The limit is for a guest
-# that beats but never ends.
+# The stand-in beats once a second of guest time with the BIOS tick count,
+# so a machine that is only slow keeps beating, and one whose timer stopped
+# falls silent. A program that hangs with the timer running shows in guest
+# time: the beats go on and the program calls DOS no more (the tools write
+# their result files at least every few seconds). The last limit is for
+# anything else.
 SILENCE_LIMIT_S = 15
+PROGRAM_SILENCE_TICKS = 12 * 18
 TIME_LIMIT_S = 120
 # isa-debug-exit ends QEMU with status (value << 1) | 1; the stand-in writes 0.
 DONE_STATUS = 1
@@ -86,6 +91,18 @@ def floppy_image(standin, programs, mode):
     if len(image) > FLOPPY_BYTES:
         raise ValueError("%d bytes do not fit on a 1.44 MB floppy" % len(image))
     return image + bytes(FLOPPY_BYTES - len(image))
+
+
+def frames(data, pos):
+    """The whole frames in data from pos on, as (type, payload, position
+    after it)."""
+    while pos + FRAME_HEAD.size <= len(data):
+        kind, _tag, length = FRAME_HEAD.unpack_from(data, pos)
+        end = pos + FRAME_HEAD.size + length
+        if end > len(data):
+            return
+        yield kind, data[pos + FRAME_HEAD.size:end], end
+        pos = end
 
 
 class ProgramEnd:
@@ -144,7 +161,8 @@ class QemuPC:
                 "-debugcon", "file:%s" % debug_file,
                 "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
 
-    def run(self, programs, mode=3, time_limit=TIME_LIMIT_S, silence_limit=SILENCE_LIMIT_S):
+    def run(self, programs, mode=3, time_limit=TIME_LIMIT_S, silence_limit=SILENCE_LIMIT_S,
+            program_silence_ticks=PROGRAM_SILENCE_TICKS):
         """Boots, runs the programs in order and waits for QEMU to end; gives
         wall seconds. `stopped` says how it ended: "done" when the list ran
         to its end, else what went wrong."""
@@ -161,21 +179,33 @@ class QemuPC:
         with open(qemu_log, "wb") as out:
             proc = subprocess.Popen(self.command(image, debug_file), stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=subprocess.STDOUT)
-            heard, size = start, 0
-            while proc.poll() is None:
-                time.sleep(0.02)
-                now = time.monotonic()
-                grown = os.path.getsize(debug_file)
-                if grown != size:
-                    heard, size = now, grown
-                if now - heard > silence_limit:
-                    self.stopped = "no heartbeat for %d s: the guest hangs" % silence_limit
-                elif now - start > time_limit:
-                    self.stopped = "still beating after %d s, the limit: slow, or a program that never ends" \
-                        % time_limit
-                if self.stopped:
-                    proc.kill()
-                    break
+            heard, data, scanned = start, b"", 0
+            program_heard = None        # tick count at the first beat after the program's last call
+            with open(debug_file, "rb") as e9:
+                while proc.poll() is None:
+                    time.sleep(0.02)
+                    now = time.monotonic()
+                    grown = e9.read()
+                    if grown:
+                        heard, data = now, data + grown
+                    for kind, payload, scanned in frames(data, scanned):
+                        if kind != b"H":
+                            program_heard = None
+                            continue
+                        ticks = struct.unpack("<I", payload)[0]
+                        if program_heard is None:
+                            program_heard = ticks
+                        elif (ticks - program_heard) % TICKS_PER_DAY > program_silence_ticks:
+                            self.stopped = ("the program called DOS no more for %d ticks while the timer ran: "
+                                            "it hangs" % program_silence_ticks)
+                    if self.stopped is None and now - heard > silence_limit:
+                        self.stopped = "no heartbeat for %d s: the guest hangs" % silence_limit
+                    elif self.stopped is None and now - start > time_limit:
+                        self.stopped = "still beating after %d s, the limit: slow, or a program that never ends" \
+                            % time_limit
+                    if self.stopped:
+                        proc.kill()
+                        break
             proc.wait()
         self.seconds = time.monotonic() - start
         with open(debug_file, "rb") as f:

@@ -4,7 +4,8 @@ stand-in, judged by the files SNAP.COM and the other tools write, with the
 DOSBox layer's screen judges. One case of the table below per run; --list
 names them all.
 
-    test_qemu.py --standin STANDIN.IMG --clock CLOCK.EXE --snap SNAP.COM [--textmode TEXTMODE.COM] CASE
+    test_qemu.py --standin STANDIN.IMG --clock CLOCK.EXE --snap SNAP.COM [--textmode TEXTMODE.COM]
+                 [--kept KEPT.COM] [--nest NEST.COM] [--crtc CRTC.COM] CASE
 """
 
 import argparse
@@ -17,6 +18,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import dosbox_run as dosbox  # noqa: E402
+import foreground  # noqa: E402
 import mz_resident  # noqa: E402
 import qemu_run  # noqa: E402
 import test_clock as judge  # noqa: E402
@@ -173,6 +175,68 @@ def test_bad_parameter(pc, tools):
     return checks.finish(pc)
 
 
+def test_kept_screen(pc, tools, mode=3):
+    """A screen kept by a mode set with bit 7 (83h, 87h) stays as it is under
+    a clock started on it, and the clock draws in that mode's text memory."""
+    checks = judge.Checks("kept-screen-%02Xh" % (mode | foreground.KEEP_FLAG), pc)
+    column, row = judge.FOREGROUND_CLOCK
+    with open(tools.clock, "rb") as f:
+        exe = f.read()
+    pc.run([Program(tools.kept, "%d" % mode), Program(tools.clock, "%d %d 1" % (column, row)),
+            Program(tools.kept, "%d %d %d 40" % (mode, column, row)), Program(tools.snap, "0 D:\\SCREEN.BIN")])
+    ran(checks, pc)
+    set_up = pc.ends.get(0)
+    if checks.expect(set_up is not None and set_up.code == 0,
+                     "KEPT could not set mode %d (%r): SeaVGABIOS has no such mode" % (mode, set_up)):
+        clock_installed(checks, pc, 1, exe)
+        judge.foreground_failures(checks, pc, "KEPT.BIN", foreground.judge_kept, mode)
+    if checks.failures:
+        checks.show(pc.snapshot("SCREEN.BIN"))
+    return checks.finish(pc)
+
+
+def test_tick_in_tick(pc, tools, ticks=182, waits=1):
+    """NEST above CLOCK hands it every tick with interrupts enabled, and its
+    INT 10h hook enables them and waits for ticks inside the drawing, where
+    SeaVGABIOS alone would hold them off: the machine lives, every tick is
+    counted and handed on once, and no torn time shows. A hang ends when
+    NEST's own heartbeat (its result file, every 18 ticks) stops, the file
+    telling how far it got. One tick's wait a call: at 3, a drawing's seven
+    calls last longer than the one-second interval, and drawings follow one
+    another without end."""
+    checks = judge.Checks("tick-in-tick", pc)
+    column, row = judge.FOREGROUND_CLOCK
+    with open(tools.clock, "rb") as f:
+        exe = f.read()
+    pc.run([Program(tools.clock, "%d %d 1" % (column, row)),
+            Program(tools.nest, "%d %d %d %d" % (column, row, ticks, waits)), Program(tools.snap, "0 D:\\SCREEN.BIN")])
+    ran(checks, pc)
+    clock_installed(checks, pc, 0, exe)
+    data = judge.foreground_failures(checks, pc, "NEST.BIN", foreground.judge_nest)
+    if checks.failures:
+        if data is not None:
+            print(foreground.describe_nest(data))
+        checks.show(pc.snapshot("SCREEN.BIN"))
+    return checks.finish(pc)
+
+
+def test_crtc_index(pc, tools, rounds=91):
+    """A program's index to the CRT controller, written a tick before its
+    value, still selects the register when the value comes, over drawings."""
+    checks = judge.Checks("crtc-index", pc)
+    column, row = judge.FOREGROUND_CLOCK
+    with open(tools.clock, "rb") as f:
+        exe = f.read()
+    pc.run([Program(tools.clock, "%d %d 1" % (column, row)), Program(tools.crtc, "%d %d %d" % (column, row, rounds)),
+            Program(tools.snap, "0 D:\\SCREEN.BIN")])
+    ran(checks, pc)
+    clock_installed(checks, pc, 0, exe)
+    judge.foreground_failures(checks, pc, "CRTC.BIN", foreground.judge_crtc)
+    if checks.failures:
+        checks.show(pc.snapshot("SCREEN.BIN"))
+    return checks.finish(pc)
+
+
 def textmode(tools, words):
     return (Program(tools.textmode, words),)
 
@@ -187,6 +251,10 @@ CASES = {
     "qemu.lines_50": (test_installed, lambda tools: {"first": textmode(tools, "80 50"), "size": (80, 50),
                                                      "column": 73, "row": 24}),
     "qemu.monochrome": (test_installed, lambda tools: {"mode": MONOCHROME_MODE}),
+    "qemu.kept_screen_83h": (test_kept_screen, lambda tools: {"mode": 3}),
+    "qemu.kept_screen_87h": (test_kept_screen, lambda tools: {"mode": MONOCHROME_MODE}),
+    "qemu.tick_in_tick": (test_tick_in_tick, lambda tools: {}),
+    "qemu.crtc_index": (test_crtc_index, lambda tools: {}),
 }
 
 
@@ -197,6 +265,8 @@ def main():
     parser.add_argument("--clock")
     parser.add_argument("--snap")
     parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
+    for tool in ("kept", "nest", "crtc"):
+        parser.add_argument("--" + tool, help="%s.COM, for its cases beside CLOCK" % tool.upper())
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("case", nargs="?", choices=sorted(CASES))
     args = parser.parse_args()
