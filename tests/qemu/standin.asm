@@ -654,15 +654,37 @@ merge_free:
 .done:
         ret
 
+; ES from a block's header to the next one's; CF when it was the last.
+next_block:
+        cmp     byte [es:0], 'Z'
+        je      .last
+        push    ax
+        mov     ax, es
+        add     ax, [es:3]
+        inc     ax
+        mov     es, ax
+        pop     ax
+        clc
+        ret
+.last:
+        stc
+        ret
+
+first_block:
+        push    ax
+        mov     ax, FIRST_MCB
+        mov     es, ax
+        pop     ax
+        ret
+
 ; Largest free block, paragraphs, in BX.
 largest_free:
         push    es
         push    ax
         push    cx
         xor     bx, bx
-        mov     ax, FIRST_MCB
+        call    first_block
 .block:
-        mov     es, ax
         call    merge_free
         cmp     word [es:1], 0
         jne     .next
@@ -670,13 +692,8 @@ largest_free:
         jbe     .next
         mov     bx, [es:3]
 .next:
-        cmp     byte [es:0], 'Z'
-        je      .done
-        mov     ax, es
-        add     ax, [es:3]
-        inc     ax
-        jmp     .block
-.done:
+        call    next_block
+        jnc     .block
         pop     cx
         pop     ax
         pop     es
@@ -687,22 +704,16 @@ largest_free:
 allocate:
         push    es
         push    cx
-        mov     ax, FIRST_MCB
+        call    first_block
 .block:
-        mov     es, ax
         call    merge_free
         cmp     word [es:1], 0
         jne     .next
         cmp     [es:3], bx
         jae     .found
 .next:
-        cmp     byte [es:0], 'Z'
-        je      .none
-        mov     ax, es
-        add     ax, [es:3]
-        inc     ax
-        jmp     .block
-.none:
+        call    next_block
+        jnc     .block
         call    largest_free
         pop     cx
         pop     es
@@ -788,21 +799,15 @@ set_owner:
 ; Every block of [owner] freed.
 free_owned:
         push    es
-        mov     ax, FIRST_MCB
-.block:
-        mov     es, ax
+        call    first_block
         mov     cx, [owner]
+.block:
         cmp     [es:1], cx
         jne     .next
         mov     word [es:1], 0
 .next:
-        cmp     byte [es:0], 'Z'
-        je      .done
-        mov     ax, es
-        add     ax, [es:3]
-        inc     ax
-        jmp     .block
-.done:
+        call    next_block
+        jnc     .block
         pop     es
         ret
 

@@ -175,66 +175,58 @@ def test_bad_parameter(pc, tools):
     return checks.finish(pc)
 
 
-def test_kept_screen(pc, tools, mode=3):
+def test_beside(pc, tools, name, program, words, result, judge_result, judge_args=(), set_up=None,
+                describe=None):
+    """CLOCK installed, then a foreground program (after its set-up, which
+    ends with exit code 0 when the BIOS has what it needs), judged by the
+    result file it writes with its own judge; `words` name the clock's
+    {column} and {row}. The clock stands where the DOSBox cases put it; the
+    stand-in's echoed commands stay left of it."""
+    checks = judge.Checks(name, pc)
+    column, row = judge.FOREGROUND_CLOCK
+    tool = getattr(tools, program)
+    with open(tools.clock, "rb") as f:
+        exe = f.read()
+    first = [Program(tool, set_up)] if set_up else []
+    pc.run(first + [Program(tools.clock, "%d %d 1" % (column, row)),
+                    Program(tool, words.format(column=column, row=row)), Program(tools.snap, "0 D:\\SCREEN.BIN")])
+    ran(checks, pc)
+    if first:
+        end = pc.ends.get(0)
+        if not checks.expect(end is not None and end.code == 0,
+                             "%s could not set up (%r): SeaVGABIOS lacks what it needs" % (first[0].command, end)):
+            return checks.finish(pc)
+    clock_installed(checks, pc, len(first), exe)
+    data = judge.foreground_failures(checks, pc, result, judge_result, *judge_args)
+    if checks.failures:
+        if data is not None and describe is not None:
+            print(describe(data))
+        checks.show(pc.snapshot("SCREEN.BIN"))
+    return checks.finish(pc)
+
+
+def kept_screen(mode):
     """A screen kept by a mode set with bit 7 (83h, 87h) stays as it is under
     a clock started on it, and the clock draws in that mode's text memory."""
-    checks = judge.Checks("kept-screen-%02Xh" % (mode | foreground.KEEP_FLAG), pc)
-    column, row = judge.FOREGROUND_CLOCK
-    with open(tools.clock, "rb") as f:
-        exe = f.read()
-    pc.run([Program(tools.kept, "%d" % mode), Program(tools.clock, "%d %d 1" % (column, row)),
-            Program(tools.kept, "%d %d %d 40" % (mode, column, row)), Program(tools.snap, "0 D:\\SCREEN.BIN")])
-    ran(checks, pc)
-    set_up = pc.ends.get(0)
-    if checks.expect(set_up is not None and set_up.code == 0,
-                     "KEPT could not set mode %d (%r): SeaVGABIOS has no such mode" % (mode, set_up)):
-        clock_installed(checks, pc, 1, exe)
-        judge.foreground_failures(checks, pc, "KEPT.BIN", foreground.judge_kept, mode)
-    if checks.failures:
-        checks.show(pc.snapshot("SCREEN.BIN"))
-    return checks.finish(pc)
+    return {"name": "kept-screen-%02Xh" % (mode | foreground.KEEP_FLAG), "program": "kept", "set_up": str(mode),
+            "words": "%d {column} {row} 40" % mode, "result": "KEPT.BIN", "judge_result": foreground.judge_kept,
+            "judge_args": (mode,)}
 
 
-def test_tick_in_tick(pc, tools, ticks=182, waits=1):
-    """NEST above CLOCK hands it every tick with interrupts enabled, and its
-    INT 10h hook enables them and waits for ticks inside the drawing, where
-    SeaVGABIOS alone would hold them off: the machine lives, every tick is
-    counted and handed on once, and no torn time shows. A hang ends when
-    NEST's own heartbeat (its result file, every 18 ticks) stops, the file
-    telling how far it got. One tick's wait a call: at 3, a drawing's seven
-    calls last longer than the one-second interval, and drawings follow one
-    another without end."""
-    checks = judge.Checks("tick-in-tick", pc)
-    column, row = judge.FOREGROUND_CLOCK
-    with open(tools.clock, "rb") as f:
-        exe = f.read()
-    pc.run([Program(tools.clock, "%d %d 1" % (column, row)),
-            Program(tools.nest, "%d %d %d %d" % (column, row, ticks, waits)), Program(tools.snap, "0 D:\\SCREEN.BIN")])
-    ran(checks, pc)
-    clock_installed(checks, pc, 0, exe)
-    data = judge.foreground_failures(checks, pc, "NEST.BIN", foreground.judge_nest)
-    if checks.failures:
-        if data is not None:
-            print(foreground.describe_nest(data))
-        checks.show(pc.snapshot("SCREEN.BIN"))
-    return checks.finish(pc)
-
-
-def test_crtc_index(pc, tools, rounds=91):
-    """A program's index to the CRT controller, written a tick before its
-    value, still selects the register when the value comes, over drawings."""
-    checks = judge.Checks("crtc-index", pc)
-    column, row = judge.FOREGROUND_CLOCK
-    with open(tools.clock, "rb") as f:
-        exe = f.read()
-    pc.run([Program(tools.clock, "%d %d 1" % (column, row)), Program(tools.crtc, "%d %d %d" % (column, row, rounds)),
-            Program(tools.snap, "0 D:\\SCREEN.BIN")])
-    ran(checks, pc)
-    clock_installed(checks, pc, 0, exe)
-    judge.foreground_failures(checks, pc, "CRTC.BIN", foreground.judge_crtc)
-    if checks.failures:
-        checks.show(pc.snapshot("SCREEN.BIN"))
-    return checks.finish(pc)
+# NEST above CLOCK hands it every tick with interrupts enabled, and its
+# INT 10h hook enables them and waits for a tick in each call inside the
+# drawing, where SeaVGABIOS alone would hold them off: the machine lives,
+# every tick is counted and handed on once, and no torn time shows. A hang
+# ends when NEST's own heartbeat (its result file, every 18 ticks) stops,
+# the file telling how far it got. One tick a call: at 3 the seven calls of
+# a drawing outlast its one-second interval, and drawings follow one another
+# without end.
+TICK_IN_TICK = {"name": "tick-in-tick", "program": "nest", "words": "{column} {row} 182 1", "result": "NEST.BIN",
+                "judge_result": foreground.judge_nest, "describe": foreground.describe_nest}
+# A program's index to the CRT controller, written a tick before its value,
+# still selects the register when the value comes, over drawings.
+CRTC_INDEX = {"name": "crtc-index", "program": "crtc", "words": "{column} {row} 91", "result": "CRTC.BIN",
+              "judge_result": foreground.judge_crtc}
 
 
 def textmode(tools, words):
@@ -251,10 +243,10 @@ CASES = {
     "qemu.lines_50": (test_installed, lambda tools: {"first": textmode(tools, "80 50"), "size": (80, 50),
                                                      "column": 73, "row": 24}),
     "qemu.monochrome": (test_installed, lambda tools: {"mode": MONOCHROME_MODE}),
-    "qemu.kept_screen_83h": (test_kept_screen, lambda tools: {"mode": 3}),
-    "qemu.kept_screen_87h": (test_kept_screen, lambda tools: {"mode": MONOCHROME_MODE}),
-    "qemu.tick_in_tick": (test_tick_in_tick, lambda tools: {}),
-    "qemu.crtc_index": (test_crtc_index, lambda tools: {}),
+    "qemu.kept_screen_83h": (test_beside, lambda tools: kept_screen(3)),
+    "qemu.kept_screen_87h": (test_beside, lambda tools: kept_screen(MONOCHROME_MODE)),
+    "qemu.tick_in_tick": (test_beside, lambda tools: TICK_IN_TICK),
+    "qemu.crtc_index": (test_beside, lambda tools: CRTC_INDEX),
 }
 
 
