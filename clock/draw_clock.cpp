@@ -14,6 +14,7 @@ void WriteTwoDigits(uint8_t value, bool colonAfter) {
 }  // namespace
 
 void DrawClock() {
+    SaveCrtcIndex();
     Clock.SavedColumn = CursorColumn();
     Clock.SavedRow = CursorRow();
     MoveCursor(Clock.ClockColumn, Clock.ClockRow);
@@ -21,4 +22,5 @@ void DrawClock() {
     WriteTwoDigits(uint8_t(Clock.Minutes), true);
     WriteTwoDigits(uint8_t(Clock.Seconds), false);
     RestoreCursor(Clock.SavedColumn, Clock.SavedRow);
+    RestoreCrtcIndex();
 }

@@ -5,6 +5,7 @@
 #include "platform/bios_data_area.h"
 #include "platform/bios_video.h"
 #include "platform/far_memory.h"
+#include "platform/port_io.h"
 
 ScreenState Screen;
 
@@ -20,6 +21,8 @@ constexpr uint8_t BlinkBit = 0x80;
 // contents (83h is text mode 3 with the screen kept): not part of the mode.
 constexpr uint8_t ModeNumberMask = 0x7F;
 constexpr uint16_t BytesPerCell = 2;
+constexpr uint8_t DisplayCombinationAnswer = 0x1A;
+constexpr uint8_t VgaMonochromeDisplay = 0x07, VgaColourDisplay = 0x08;
 
 constexpr uint8_t Bell = 0x07;
 constexpr uint8_t Backspace = 0x08;
@@ -58,7 +61,10 @@ void NextRow(CursorPlace& cursor) {
 
 }  // namespace
 
-void InitScreen() {
+// Run once, before the timer is hooked: it lies with the start-up code, in
+// the deepest bytes of the stack, which no tick reaches before the start-up
+// is over, so it costs no resident memory.
+__attribute__((section(".start.screen"), noinline)) void InitScreen() {
     if (!IsTextMode(BiosGetVideoMode().Mode & ModeNumberMask))
         BiosSetVideoMode(ColourText80x25Mode);
     const VideoModeInfo mode = BiosGetVideoMode();
@@ -69,6 +75,13 @@ void InitScreen() {
     Screen.ScreenHeight = lastRow == 0 ? LinesOfColourTextMode : uint8_t(lastRow + 1);
     Screen.ScreenAttribute = BiosReadAttribute() & uint8_t(~BlinkBit);
     Screen.Cell = uint16_t(Screen.ScreenAttribute << 8);
+    // Asked of the BIOS rather than found by writing the index and reading
+    // it back: on a write-only index the bus often still holds the byte just
+    // written, so a probe can pass where nothing reads back.
+    const DisplayCombination display = BiosReadDisplayCombination();
+    Screen.CrtcIndexReadsBack = display.Answer == DisplayCombinationAnswer &&
+                                (display.ActiveDisplay == VgaMonochromeDisplay ||
+                                 display.ActiveDisplay == VgaColourDisplay);
 }
 
 uint8_t CursorColumn() {
@@ -124,6 +137,19 @@ void WriteText(const char* text, uint8_t length) {
         }
     }
     BiosSetCursor(cursor.Column, cursor.Row);
+}
+
+void SaveCrtcIndex() {
+    if (!Screen.CrtcIndexReadsBack) return;
+    // Read at every drawing: a mode set moves the controller between 3D4h
+    // and 3B4h.
+    const uint16_t port = FarPeekWord(BiosDataSegment, offsetof(BiosDataArea, CrtcPort));
+    Screen.SavedCrtcPort = port;
+    Screen.SavedCrtcIndex = PortReadByte(port);
+}
+
+void RestoreCrtcIndex() {
+    if (Screen.SavedCrtcPort != 0) PortWriteByte(Screen.SavedCrtcPort, Screen.SavedCrtcIndex);
 }
 
 void EndLine() {

@@ -10,6 +10,11 @@ struct ScreenState {
     uint8_t ScreenHeight;
     uint8_t ScreenAttribute;
     uint16_t Cell;  // ScreenAttribute in the high byte, ready for a character
+    bool CrtcIndexReadsBack;  // a VGA: the CRT controller's index can be put back
+    // Held for the length of one drawing; no drawing starts inside another.
+    // In memory, not in registers, so that TimerTick saves none for them.
+    uint16_t SavedCrtcPort;   // 0: nothing to put back
+    uint8_t SavedCrtcIndex;
 };
 
 extern ScreenState Screen;
@@ -26,3 +31,12 @@ void MoveCursor(uint8_t column, uint8_t row);
 void RestoreCursor(uint8_t column, uint8_t row);
 void WriteText(const char* text, uint8_t length);
 void EndLine();
+
+// The CRT controller's index register, as the interrupted program left it.
+// The video BIOS writes it whenever it moves the cursor; a program that had
+// written the index and not yet the value would send the value to the wrong
+// register. Where the index is write-only (MDA, CGA, EGA) a read gives
+// noise, and writing noise back would be worse than leaving the BIOS's
+// index, so there nothing is read or written.
+void SaveCrtcIndex();
+void RestoreCrtcIndex();

@@ -9,6 +9,7 @@ set(DOS_PLATFORM_SOURCES
     ${CMAKE_SOURCE_DIR}/platform/dos/far_memory.cpp
     ${CMAKE_SOURCE_DIR}/platform/dos/processor_message.cpp
     ${CMAKE_SOURCE_DIR}/platform/dos/program_prefix.cpp
+    ${CMAKE_SOURCE_DIR}/platform/dos/port_io.cpp
     ${CMAKE_SOURCE_DIR}/platform/dos/timer_entry.cpp
 )
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dos/processor_message.cpp

@@ -10,6 +10,7 @@ set(CLOCK_SIM_PLATFORM_SOURCES
     ${CLOCK_SIM_ROOT}/platform/sim/platform_bios_video.cpp
     ${CLOCK_SIM_ROOT}/platform/sim/platform_dos.cpp
     ${CLOCK_SIM_ROOT}/platform/sim/platform_far_memory.cpp
+    ${CLOCK_SIM_ROOT}/platform/sim/platform_port_io.cpp
     ${CLOCK_SIM_ROOT}/platform/sim/platform_program_prefix.cpp
     ${CLOCK_SIM_ROOT}/platform/sim/platform_timer_entry.cpp
 )

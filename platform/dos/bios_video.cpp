@@ -54,6 +54,17 @@ uint8_t BiosLastTextRow() {
     return uint8_t(lastRow);
 }
 
+DisplayCombination BiosReadDisplayCombination() {
+    // A BIOS without the function returns with AL as it was, 00h, not 1Ah.
+    uint16_t answer, displays;
+    asm volatile("movw $0x1A00, %%ax\n\t"
+                 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "=a"(answer), "=b"(displays)
+                 :
+                 : "ecx", "edx", "esi", "edi", "cc");
+    return {uint8_t(answer), uint8_t(displays)};
+}
+
 CursorPlace BiosGetCursor() {
     uint16_t rowAndColumn;
     asm volatile("pushal\n\t"

@@ -80,16 +80,15 @@ TimerEntry:
     cld
     movw    %cs:TickStack + 4, %ds
     movw    %cs:TickStack + 4, %es
+CountTick:
     calll   TimerTick
     // Only nested ticks add to the count and only this loop takes from it,
     // each in one instruction, so a tick that comes between the test and
     // the decrement is not lost: the loop goes round once more for it.
-CountPendingTick:
     cmpw    $0, PendingTicks
     je      LeavePrivateStack
     decw    PendingTicks
-    calll   TimerTick
-    jmp     CountPendingTick
+    jmp     CountTick
 LeavePrivateStack:
     popw    %gs
     popw    %fs

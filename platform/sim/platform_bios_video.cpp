@@ -30,6 +30,11 @@ uint8_t BiosLastTextRow() {
     return Call(r).Dl();
 }
 
+DisplayCombination BiosReadDisplayCombination() {
+    const SimRegisters r = Call(RegistersWithAx(0x1A00));
+    return {r.Al(), r.Bl()};
+}
+
 CursorPlace BiosGetCursor() {
     const SimRegisters r = Call(RegistersWithAx(0x0300));
     return {r.Dl(), r.Dh()};

@@ -49,11 +49,11 @@ BiosDataArea& SimPc::Bios() {
 }
 
 void SimPc::SetVideoMode(uint8_t mode) {
-    if (!ChangeMode(mode, true)) throw std::invalid_argument("video mode not available on this adapter");
+    if (!SetMode(mode)) throw std::invalid_argument("video mode not available on this adapter");
 }
 
 void SimPc::SetRows(uint8_t rows) {
-    if (adapter_ != VideoAdapter::Vga) throw std::logic_error("only an EGA/VGA BIOS reports its rows");
+    if (!EgaOrLater()) throw std::logic_error("only an EGA/VGA BIOS reports its rows");
     if (rows == 0) throw std::invalid_argument("a screen has at least one row");
     // As after loading a smaller font: same mode, more rows.
     SetByte(BiosDataLinear + offsetof(BiosDataArea, LastRow), uint8_t(rows - 1));
@@ -147,7 +147,7 @@ uint8_t SimPc::Columns() const {
 
 uint8_t SimPc::Rows() const {
     // A CGA or MDA BIOS keeps no row count: its screens all have 25.
-    if (adapter_ != VideoAdapter::Vga) return StandardRows;
+    if (!EgaOrLater()) return StandardRows;
     return uint8_t(Byte(BiosDataLinear + offsetof(BiosDataArea, LastRow)) + 1);
 }
 

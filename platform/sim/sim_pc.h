@@ -35,7 +35,8 @@ struct SimRegisters {
     void SetBp(uint16_t v) { Ebp = (Ebp & 0xFFFF0000u) | v; }
 };
 
-enum class VideoAdapter { Cga, Mda, Vga };
+// The EGA is one with a colour display: no mode 7.
+enum class VideoAdapter { Cga, Mda, Ega, Vga };
 
 // What the program asked DOS for at its end.
 struct ProgramEnd {
@@ -48,12 +49,14 @@ struct ProgramEnd {
 // Something the simulated PC was asked to do, in order, so that tests can
 // check what came before what.
 struct SimEvent {
-    enum class Kind { BiosCall, DosCall, TextWrite, Bell, Scroll, OldTimerHandler };
+    enum class Kind { BiosCall, DosCall, TextWrite, Bell, Scroll, OldTimerHandler, PortWrite };
     Kind What;
     uint16_t Function = 0;  // AX of a BIOS or DOS call, or of the scroll
     uint32_t Address = 0;   // linear address of a text write; far address of
-                            // the handler a tick was handed to; CX:DX of a scroll
-    uint16_t Value = 0;     // character and attribute written; BX of a scroll
+                            // the handler a tick was handed to; CX:DX of a
+                            // scroll; the port of a port write
+    uint16_t Value = 0;     // character and attribute written; BX of a
+                            // scroll; the byte a port was given
 };
 
 class SimPc {
@@ -83,7 +86,7 @@ public:
     BiosDataArea& Bios();
 
     // Set-up, as the machine stands when the program is started.
-    void SetVideoMode(uint8_t mode);           // as int 10h function 00h does
+    void SetVideoMode(uint8_t mode);           // as int 10h function 00h does, bit 7 included
     void SetRows(uint8_t rows);                // what an EGA/VGA BIOS reports (Vga only)
     void SetCursor(uint8_t page, uint8_t column, uint8_t row);  // 0-based
     void FillScreen(char c, uint8_t attribute);
@@ -105,6 +108,16 @@ public:
     void BiosTimerHandler();
     unsigned TimerAcknowledgements() const { return acknowledgements_; }
 
+    // The program's IN and OUT. The CRT controller's index register sits
+    // at the base that the BIOS data area names (3D4h, 3B4h for
+    // monochrome), its data register at the next port. The index reads back
+    // on a VGA only; elsewhere it is write-only and a read gives the open
+    // bus, FFh. Writes are recorded.
+    uint8_t PortRead(uint16_t port);
+    void PortWrite(uint16_t port, uint8_t value);
+    uint8_t CrtcIndex() const { return crtcIndex_; }
+    uint8_t CrtcRegister(uint8_t index) const { return crtcRegisters_[index]; }
+
     // Read-back, as a user would see the screen (0-based positions).
     uint8_t Mode() const;
     uint8_t Columns() const;
@@ -125,10 +138,13 @@ public:
     void Record(SimEvent event) { events_.push_back(event); }
 
 private:
+    bool EgaOrLater() const { return adapter_ == VideoAdapter::Ega || adapter_ == VideoAdapter::Vga; }
     void VideoInterrupt(SimRegisters& r);
     void SpoilVideoRegisters(SimRegisters& r, uint16_t function);
     void DosInterrupt(SimRegisters& r);
+    bool SetMode(uint8_t modeAndKeepBit);
     bool ChangeMode(uint8_t mode, bool clear);
+    void ProgramCursorAddress();
     void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
     void Teletype(uint8_t c);
     uint32_t CellAddress(uint8_t column, uint8_t row) const;  // page 0
@@ -140,6 +156,8 @@ private:
     unsigned acknowledgements_ = 0;
     bool carelessVideo_ = true;
     uint16_t videoCalls_ = 0;
+    uint8_t crtcIndex_ = 0;
+    uint8_t crtcRegisters_[256] = {};
     ProgramEnd end_;
     std::vector<SimEvent> events_;
     std::string standardOutput_;

@@ -10,7 +10,7 @@ using namespace SimPcLayout;
 namespace {
 
 enum VideoFunction : uint8_t {
-    SetMode = 0x00,
+    SelectMode = 0x00,
     SetCursorPlace = 0x02,
     GetCursorPlace = 0x03,
     ScrollWindowUp = 0x06,
@@ -18,9 +18,13 @@ enum VideoFunction : uint8_t {
     TeletypeOutput = 0x0E,
     GetMode = 0x0F,
     Font = 0x11,
+    DisplayCombination = 0x1A,
 };
 constexpr uint8_t FontInformation = 0x30;
+constexpr uint8_t ReadDisplayCombination = 0x00;
+constexpr uint8_t VgaColourDisplay = 0x08;
 constexpr uint8_t KeepMemoryBit = 0x80;  // EGA and later: set the mode, don't clear
+constexpr uint8_t OpenBus = 0xFF;
 constexpr uint16_t BlankCell = 0x0720;
 
 constexpr uint8_t Bell = 0x07, Backspace = 0x08, LineFeed = 0x0A, CarriageReturn = 0x0D;
@@ -35,13 +39,13 @@ void SimPc::VideoInterrupt(SimRegisters& r) {
     const uint8_t page = r.Bh() & (DisplayPages - 1);
     const uint32_t cursor = Bda(offsetof(BiosDataArea, CursorPlace)) + page * 2u;
     switch (r.Ah()) {
-    case SetMode:
-        ChangeMode(r.Al() & uint8_t(~KeepMemoryBit),
-                   !(adapter_ == VideoAdapter::Vga && (r.Al() & KeepMemoryBit)));
+    case SelectMode:
+        SetMode(r.Al());
         break;
     case SetCursorPlace:
         memory_[cursor] = r.Dl();
         memory_[cursor + 1] = r.Dh();
+        if (page == Byte(Bda(offsetof(BiosDataArea, ActivePage)))) ProgramCursorAddress();
         break;
     case GetCursorPlace:
         r.SetDx(uint16_t(memory_[cursor + 1] << 8 | memory_[cursor]));
@@ -62,22 +66,40 @@ void SimPc::VideoInterrupt(SimRegisters& r) {
         Teletype(r.Al());
         break;
     case GetMode:
-        r.SetAx(uint16_t(Columns() << 8 | Mode()));
+        // As EGA and VGA BIOSes do, the mode with the kept-screen bit of the
+        // last mode set.
+        r.SetAx(uint16_t(Columns() << 8 | Mode() | (Byte(Bda(VideoControlOffset)) & KeptScreenBit)));
         r.Ebx = (r.Ebx & 0xFFFF00FFu) | uint32_t(Byte(Bda(offsetof(BiosDataArea, ActivePage)))) << 8;
         break;
     case Font:
         // Only an EGA or VGA BIOS knows this function; the others leave
         // every register as it was.
-        if (r.Al() == FontInformation && adapter_ == VideoAdapter::Vga) {
+        if (r.Al() == FontInformation && EgaOrLater()) {
             r.SetCx(Word(Bda(CharacterHeightOffset)));
             r.Edx = (r.Edx & 0xFFFFFF00u) | Byte(Bda(offsetof(BiosDataArea, LastRow)));
             r.Es = FontSegment;
             r.SetBp(uint16_t(r.Bh() * 0x1000u));
         }
         break;
+    case DisplayCombination:
+        // Only a VGA BIOS (and the PS/2's MCGA) knows this function.
+        if (r.Al() == ReadDisplayCombination && adapter_ == VideoAdapter::Vga) {
+            r.SetAx(uint16_t((r.Ax() & 0xFF00) | DisplayCombination));
+            r.SetBx(VgaColourDisplay);
+        }
+        break;
     default:
         break;
     }
+}
+
+bool SimPc::SetMode(uint8_t modeAndKeepBit) {
+    const bool keep = EgaOrLater() && (modeAndKeepBit & KeepMemoryBit);
+    if (!ChangeMode(modeAndKeepBit & uint8_t(~KeepMemoryBit), !keep)) return false;
+    if (EgaOrLater())
+        SetByte(Bda(VideoControlOffset),
+                uint8_t((Byte(Bda(VideoControlOffset)) & ~KeptScreenBit) | (keep ? KeptScreenBit : 0)));
+    return true;
 }
 
 bool SimPc::ChangeMode(uint8_t mode, bool clear) {
@@ -94,7 +116,7 @@ bool SimPc::ChangeMode(uint8_t mode, bool clear) {
     SetWord(Bda(offsetof(BiosDataArea, CursorShape)), mono ? MonochromeCursorShape : ColourCursorShape);
     SetByte(Bda(offsetof(BiosDataArea, ActivePage)), 0);
     SetWord(Bda(offsetof(BiosDataArea, CrtcPort)), mono ? MonochromeCrtcPort : ColourCrtcPort);
-    if (adapter_ == VideoAdapter::Vga) {
+    if (EgaOrLater()) {
         SetByte(Bda(offsetof(BiosDataArea, LastRow)), uint8_t(info->Rows - 1));
         SetWord(Bda(CharacterHeightOffset), info->CharacterHeight);
     }
@@ -103,7 +125,38 @@ bool SimPc::ChangeMode(uint8_t mode, bool clear) {
         for (uint32_t at = info->Memory; at < info->Memory + info->MemoryBytes; at += 2)
             SetWord(at, info->Text ? BlankCell : 0);
     }
+    // A mode set programs every CRT controller register, the cursor's last.
+    ProgramCursorAddress();
     return true;
+}
+
+// What the BIOS does to show the cursor where 40:50 says: it writes the
+// index register twice, so that the index is left at the cursor's low byte.
+void SimPc::ProgramCursorAddress() {
+    const uint8_t page = Byte(Bda(offsetof(BiosDataArea, ActivePage)));
+    const uint16_t place = Word(Bda(offsetof(BiosDataArea, CursorPlace)) + page * 2u);
+    const uint16_t cell = uint16_t(Word(Bda(offsetof(BiosDataArea, PageOffset))) / 2 +
+                                   (place >> 8) * Columns() + (place & 0xFF));
+    crtcIndex_ = CrtcCursorHigh;
+    crtcRegisters_[CrtcCursorHigh] = uint8_t(cell >> 8);
+    crtcIndex_ = CrtcCursorLow;
+    crtcRegisters_[CrtcCursorLow] = uint8_t(cell);
+}
+
+uint8_t SimPc::PortRead(uint16_t port) {
+    const uint16_t crtc = Word(Bda(offsetof(BiosDataArea, CrtcPort)));
+    if (port == crtc) return adapter_ == VideoAdapter::Vga ? crtcIndex_ : OpenBus;
+    if (port == crtc + 1) return crtcRegisters_[crtcIndex_];
+    return OpenBus;
+}
+
+void SimPc::PortWrite(uint16_t port, uint8_t value) {
+    Record({SimEvent::Kind::PortWrite, 0, port, value});
+    const uint16_t crtc = Word(Bda(offsetof(BiosDataArea, CrtcPort)));
+    if (port == crtc)
+        crtcIndex_ = value;
+    else if (port == crtc + 1)
+        crtcRegisters_[crtcIndex_] = value;
 }
 
 void SimPc::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
@@ -175,5 +228,6 @@ void SimPc::SpoilVideoRegisters(SimRegisters& r, uint16_t function) {
     r.Gs ^= uint16_t(junk * (odd + 2));
     const uint8_t ah = uint8_t(function >> 8);
     if (ah != Font) r.SetBp(uint16_t(r.Ebp ^ junk));  // the font pointer is a result
-    if (ah != ReadCharacterAndAttribute && ah != GetMode) r.SetAx(uint16_t(r.Eax ^ junk));
+    if (ah != ReadCharacterAndAttribute && ah != GetMode && ah != DisplayCombination)
+        r.SetAx(uint16_t(r.Eax ^ junk));
 }

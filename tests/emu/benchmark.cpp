@@ -112,15 +112,15 @@ int main(int argc, char** argv) {
                 Ticks, drawTicks);
     Figure("instructions, tick without drawing or second (max)", double(idleMax), "%.0f", 43);
     Figure("instructions, tick without drawing or second (mean)", double(idleSum) / idleTicks, "%.1f", 43);
-    Figure("instructions, tick counting a second, no drawing (max)", double(secondMax), "%.0f", 50);
+    Figure("instructions, tick counting a second, no drawing (max)", double(secondMax), "%.0f", 58);
     Figure("instructions, drawing tick (max)", double(drawMax), "%.0f", 461);
     Figure("video BIOS calls, drawing tick (max)", double(drawBiosCallsMax), "%.0f", 7);
     // From the interrupted SP, the processor's frame included, down to the
     // lowest SP our code or the handler it calls started with.
-    Figure("interrupted program's stack bytes per tick (max)", double(stackMax), "%.0f", 64);
+    Figure("interrupted program's stack bytes per tick (max)", double(stackMax), "%.0f", 16);
     std::printf("%-56s %8u   (a pattern below SP, changed bytes; the old handler's own push included)\n",
                 "  cross-check: deepest byte written", unsigned(writtenMax));
-    Figure("resident size, bytes (paragraphs kept x 16)", double(run.End.ParagraphsKept) * 16, "%.0f", 6144);
+    Figure("resident size, bytes (paragraphs kept x 16)", double(run.End.ParagraphsKept) * 16, "%.0f", 6224);
     std::printf("%-56s %8u\n", "CLOCK.EXE file size, bytes", unsigned(exe->FileBytes));
     return 0;
 }

@@ -116,6 +116,8 @@ EmulatedPc::EmulatedPc(VideoAdapter adapter) : sim_(adapter) {
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0), "hook intr");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnOut), this, 1, 0, UC_X86_INS_OUT),
           "hook out");
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnIn), this, 1, 0, UC_X86_INS_IN),
+          "hook in");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnOldHandlerEntry), this, oldHandler,
                       oldHandler),
           "hook old handler");
@@ -511,9 +513,21 @@ void EmulatedPc::OnInterrupt(uc_struct* uc, uint32_t vector, void* self) {
     }
 }
 
-void EmulatedPc::OnOut(uc_struct*, uint32_t port, int, uint32_t value, void* self) {
+void EmulatedPc::OnOut(uc_struct*, uint32_t port, int size, uint32_t value, void* self) {
     auto& pc = *static_cast<EmulatedPc*>(self);
-    if (port == 0x20 && uint8_t(value) == 0x20) pc.trace_.push_back({TraceEvent::Kind::Acknowledgement, 0, value, 0});
+    if (port == 0x20 && uint8_t(value) == 0x20) {
+        pc.trace_.push_back({TraceEvent::Kind::Acknowledgement, 0, value, 0});
+        return;
+    }
+    pc.trace_.push_back({TraceEvent::Kind::PortWrite, port, value, size});
+    for (int i = 0; i < size; ++i) pc.sim_.PortWrite(uint16_t(port + i), uint8_t(value >> (8 * i)));
+}
+
+uint32_t EmulatedPc::OnIn(uc_struct*, uint32_t port, int size, void* self) {
+    auto& pc = *static_cast<EmulatedPc*>(self);
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint32_t(pc.sim_.PortRead(uint16_t(port + i))) << (8 * i);
+    return value;
 }
 
 void EmulatedPc::NoteStack() {

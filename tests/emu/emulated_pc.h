@@ -27,9 +27,9 @@ std::string DescribeDifference(const CpuState& expected, const CpuState& actual)
 
 // What happened on the CPU, in order, while the program or a tick ran.
 struct TraceEvent {
-    enum class Kind { TextWrite, VideoCall, DosCall, OldHandlerEntry, Acknowledgement, WatchedEntry };
+    enum class Kind { TextWrite, VideoCall, DosCall, OldHandlerEntry, Acknowledgement, WatchedEntry, PortWrite };
     Kind What;
-    uint32_t Address = 0;  // linear address of a text write or of a watched entry
+    uint32_t Address = 0;  // linear address of a text write or of a watched entry; a port
     uint32_t Value = 0;    // AX of a call, the bytes of a write
     int Size = 0;          // bytes of a write
 };
@@ -139,6 +139,7 @@ public:
 private:
     static void OnInterrupt(uc_struct* uc, uint32_t vector, void* self);
     static void OnOut(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+    static uint32_t OnIn(uc_struct* uc, uint32_t port, int size, void* self);
     static void OnOurCode(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnOldHandlerEntry(uc_struct* uc, uint64_t address, uint32_t size, void* self);
     static void OnTextWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);

@@ -96,4 +96,51 @@ TEST_P(DrawClockTest, DrawsInThreePiecesAndPutsTheCursorBack) {
 INSTANTIATE_TEST_SUITE_P(Places, DrawClockTest, ::testing::ValuesIn(DrawCases),
                          [](const ::testing::TestParamInfo<DrawCase>& info) { return info.param.Name; });
 
+
+// A program writes the CRT controller's index, a drawing tick comes, then
+// the program writes the value to the data port.
+struct CrtcCase {
+    const char* Name;
+    VideoAdapter Adapter;
+    uint8_t Mode;
+    uint16_t Port;
+    bool ReadsBack;
+};
+
+class CrtcIndexTest : public ::testing::TestWithParam<CrtcCase> {};
+
+TEST_P(CrtcIndexTest, OnAVgaTheValueReachesTheProgramsRegisterElsewhereTheIndexIsNeverWritten) {
+    constexpr uint8_t StartAddressHigh = 0x0C, CursorLow = 0x0F, Value = 0x5A;
+    const CrtcCase& c = GetParam();
+    Machine m(c.Adapter);
+    m.pc.SetVideoMode(c.Mode);
+    ASSERT_EQ(m.Run(" 10 5 0").How, ProgramEnd::Kind::StayedResident);
+    std::vector<SimEvent> writes;
+    for (const SimEvent& e : m.pc.Events())
+        if (e.What == SimEvent::Kind::PortWrite) writes.push_back(e);
+    EXPECT_TRUE(writes.empty()) << "the installation wrote port " << std::hex << writes.front().Address;
+
+    m.pc.SetCursor(0, 30, 12);
+    m.pc.PortWrite(c.Port, StartAddressHigh);
+    ASSERT_TRUE(m.Tick());
+    for (const SimEvent& e : m.pc.Events())
+        if (e.What == SimEvent::Kind::PortWrite) writes.push_back(e);
+    m.pc.PortWrite(uint16_t(c.Port + 1), Value);
+
+    if (c.ReadsBack) {
+        EXPECT_EQ(m.pc.CrtcRegister(StartAddressHigh), Value);
+        EXPECT_EQ(m.pc.CrtcRegister(CursorLow), uint8_t(12 * 80 + 30)) << "not the cursor as the BIOS put it back";
+    } else {
+        EXPECT_TRUE(writes.empty()) << "the drawing wrote port " << std::hex << writes.front().Address;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, CrtcIndexTest,
+                         ::testing::Values(CrtcCase{"VgaColour", VideoAdapter::Vga, 3, 0x3D4, true},
+                                           CrtcCase{"VgaMonochrome", VideoAdapter::Vga, 7, 0x3B4, true},
+                                           CrtcCase{"Ega", VideoAdapter::Ega, 3, 0x3D4, false},
+                                           CrtcCase{"Cga", VideoAdapter::Cga, 3, 0x3D4, false},
+                                           CrtcCase{"Mda", VideoAdapter::Mda, 7, 0x3B4, false}),
+                         [](const ::testing::TestParamInfo<CrtcCase>& info) { return info.param.Name; });
+
 }  // namespace

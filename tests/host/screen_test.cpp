@@ -34,6 +34,10 @@ const StartCase StartCases[] = {
     {"Vga50Rows", VideoAdapter::Vga, 0x03, 50, 0xFF, 3, 80, 50, 0x7F},
     {"FortyColumns", VideoAdapter::Cga, 0x01, 0, 0x2A, 1, 40, 25, 0x2A},
     {"MonochromeText", VideoAdapter::Mda, 0x07, 0, 0x8F, 7, 80, 25, 0x0F},
+    // Set with bit 7, "keep the screen": text modes 3 and 7, not to be cleared.
+    {"KeptColourText", VideoAdapter::Vga, 0x83, 0, 0x1E, 3, 80, 25, 0x1E},
+    {"KeptMonochromeText", VideoAdapter::Vga, 0x87, 0, 0x9A, 7, 80, 25, 0x1A},
+    {"KeptGraphicsBecomesColourText", VideoAdapter::Vga, 0x92, 0, 0x1E, 3, 80, 25, 0x07},
 };
 
 class InitScreenTest : public ::testing::TestWithParam<StartCase> {};

@@ -95,6 +95,34 @@ TEST(SimVideo, FontInformationAnswersOnlyOnAVga) {
 
 // The same call on a careful and on a careless BIOS: the careless one
 // changes what real ones may, and never a result.
+TEST(SimVideo, AModeSetWithBit7KeepsTheScreenAndIsReportedWithIt) {
+    SimPc pc(VideoAdapter::Vga);
+    pc.PutText(0, 0, "kept", 0x1E);
+    Call(pc, 0x10, Ax(0x0083));
+    EXPECT_EQ(Call(pc, 0x10, Ax(0x0F00)).Al(), 0x83);
+    EXPECT_EQ(pc.Mode(), 3);
+    EXPECT_EQ(pc.TextAt(0, 0, 4), "kept");
+    Call(pc, 0x10, Ax(0x0003));
+    EXPECT_EQ(Call(pc, 0x10, Ax(0x0F00)).Al(), 0x03);
+    EXPECT_EQ(pc.TextAt(0, 0, 4), "    ");
+}
+
+TEST(SimVideo, TheCrtcIndexReadsBackOnAVgaOnlyAndMovingTheCursorWritesIt) {
+    for (VideoAdapter adapter : {VideoAdapter::Cga, VideoAdapter::Ega, VideoAdapter::Vga}) {
+        SimPc pc(adapter);
+        pc.PortWrite(0x3D4, 0x0C);
+        EXPECT_EQ(pc.CrtcIndex(), 0x0C);
+        EXPECT_EQ(pc.PortRead(0x3D4), adapter == VideoAdapter::Vga ? 0x0C : 0xFF);
+        SimRegisters r = Ax(0x0200);
+        r.SetDx(0x0102);
+        Call(pc, 0x10, r);
+        EXPECT_EQ(pc.CrtcIndex(), 0x0F);
+        EXPECT_EQ(pc.CrtcRegister(0x0F), 82);
+        const SimRegisters display = Call(pc, 0x10, Ax(0x1A00));
+        EXPECT_EQ(display.Al() == 0x1A && display.Bl() == 0x08, adapter == VideoAdapter::Vga);
+    }
+}
+
 TEST(SimVideo, CarelessBiosSpoilsAllButTheResults) {
     struct VideoCall {
         uint16_t Ax;
