@@ -351,8 +351,7 @@ run_job:
         mov     [image_bytes], ax
         add     eax, 15
         shr     eax, 4
-        add     eax, 10h
-        mov     [image_paragraphs], ax      ; prefix included
+        add     eax, 10h                    ; the prefix
         movzx   ecx, word [es:0Ah]
         add     ecx, eax
         cmp     ecx, 0FFFFh
@@ -1370,7 +1369,6 @@ psp_seg         resw    1
 load_seg        resw    1
 block_paragraphs resw   1
 image_bytes     resw    1
-image_paragraphs resw   1
 need            resw    1
 owner           resw    1
 current_psp     resw    1
