@@ -32,7 +32,12 @@
 ;
 ; Memory: the programs' arena runs from FIRST_MCB to the kernel, in DOS's
 ; chain of memory control blocks; an MZ program gets the block its header's
-; minimum and maximum allocation ask for, a .COM program the largest.
+; minimum and maximum allocation ask for, a .COM program the largest, each
+; after a small environment block of its own.
+;
+; Before each program the screen gets "C:\>NAME tail" on a line of its own,
+; as a prompt shows the command typed, so that its screens read like those
+; of DOS.
 
         cpu     386
 
