@@ -123,8 +123,9 @@ def judge_nest(data):
         seconds = dosbox.seconds_of_clock(shown)
         lag = dosbox.day_difference(dosbox.ticks_to_seconds(ticks), seconds)
         if not -0.5 <= lag <= allowed:
-            failures.append("the clock showed %s at BIOS time %s (%.2f s behind, at most %.2f allowed)"
-                            % (shown, bios_time, lag, allowed))
+            failures.append("the clock showed %s at BIOS time %s (%.2f s %s; from 0.5 s ahead to %.2f s "
+                            "behind allowed)" % (shown, bios_time, abs(lag), "behind" if lag > 0 else "ahead",
+                                                 allowed))
         if previous is not None:
             step = dosbox.day_difference(seconds, previous[1])
             # A whole drawing moves on by a second or, when drawings take

@@ -106,8 +106,10 @@ start:
         mov     ax, [es:BDA_TICKS+2]
         mov     [record.ticks_hooked+2], ax
         sti
-        call    write_record            ; the first heartbeat: hooked, no tick yet
-        jc      .failed
+        ; The first heartbeat: hooked, no tick yet. A heartbeat that DOS
+        ; refuses is let pass: only the last write, after the vectors are
+        ; back, may end the program.
+        call    write_record
 
 .look:
         call    wait_delivered          ; returns with interrupts off

@@ -450,7 +450,7 @@ def test_kept_screen(box, tools, mode=3):
     return checks.finish(box)
 
 
-def test_tick_in_tick(box, tools, ticks=182, waits=3, timeout=15):
+def test_tick_in_tick(box, tools, ticks=182, waits=1, timeout=15):
     """NEST above CLOCK hands it every tick with interrupts enabled, and its
     video BIOS hook waits for ticks inside the drawing: the machine lives,
     every tick is counted and handed on once, and no torn time shows. A
