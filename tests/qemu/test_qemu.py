@@ -175,6 +175,47 @@ def test_bad_parameter(pc, tools):
     return checks.finish(pc)
 
 
+def test_hidden_cursor(pc, tools, hidden=(1, 26)):
+    """A program that hides its cursor below the last row through the video
+    BIOS finds it still there after five seconds of drawings."""
+    checks = judge.Checks("hidden-cursor", pc)
+    column, row = 73, 5
+    pc.run([Program(tools.clock, "%d %d 1" % (column, row)),
+            Program(tools.snap, "91 D:\\HIDDEN.BIN %d %d" % (hidden[0] - 1, hidden[1] - 1))])
+    ran(checks, pc)
+    snap = judge.loaded(checks, pc, "HIDDEN.BIN")
+    if snap is not None:
+        checks.show(snap)
+        checks.expect(snap.cursor_start == hidden, "SNAP put the cursor at %s, not %s" % (snap.cursor_start, hidden))
+        judge.clock_in_time(checks, snap, column, row)
+        checks.expect(snap.cursor == hidden, "after the clock drew the cursor is at %s, not hidden at %s"
+                      % (snap.cursor, hidden))
+    return checks.finish(pc)
+
+
+def test_two_clocks(pc, tools, places=((60, 2), (70, 3))):
+    """A second copy loads above the first and chains it: both stay resident
+    with their whole blocks, each draws at its place in time, and vector 08h
+    points into the second."""
+    checks = judge.Checks("two-clocks", pc)
+    with open(tools.clock, "rb") as f:
+        exe = f.read()
+    pc.run([Program(tools.clock, "%d %d 1" % place) for place in places] + [Program(tools.snap, "40 D:\\TWO.BIN")])
+    ran(checks, pc)
+    first, second = (clock_installed(checks, pc, i, exe) for i in range(2))
+    snap = judge.loaded(checks, pc, "TWO.BIN")
+    if snap is not None:
+        checks.show(snap)
+        for column, row in places:
+            judge.clock_in_time(checks, snap, column, row)
+    if None not in (first, second, snap):
+        checks.expect(second.psp > first.psp + first.block, "the second copy at %04X, inside the first's block "
+                      "%04X to %04X" % (second.psp, first.psp, first.psp + first.block))
+        checks.expect(snap.vector[0] == second.psp + 0x10, "vector 08h %04X:%04X, not into the second copy at %04X"
+                      % (snap.vector + (second.psp + 0x10,)))
+    return checks.finish(pc)
+
+
 def test_beside(pc, tools, name, program, words, result, judge_result, judge_args=(), set_up=None,
                 describe=None):
     """CLOCK installed, then a foreground program (after its set-up, which
@@ -243,6 +284,8 @@ CASES = {
     "qemu.lines_50": (test_installed, lambda tools: {"first": textmode(tools, "80 50"), "size": (80, 50),
                                                      "column": 73, "row": 24}),
     "qemu.monochrome": (test_installed, lambda tools: {"mode": MONOCHROME_MODE}),
+    "qemu.hidden_cursor": (test_hidden_cursor, lambda tools: {}),
+    "qemu.two_clocks": (test_two_clocks, lambda tools: {}),
     "qemu.kept_screen_83h": (test_beside, lambda tools: kept_screen(3)),
     "qemu.kept_screen_87h": (test_beside, lambda tools: kept_screen(MONOCHROME_MODE)),
     "qemu.tick_in_tick": (test_beside, lambda tools: TICK_IN_TICK),
