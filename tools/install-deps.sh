@@ -24,8 +24,9 @@ fuzz=(cmake make clang libclang-rt-14-dev)
 engines=(nodejs chromium firefox-esr webkit2gtk-driver xvfb)
 # Xvfb and xwd: a test looks at what DOSBox's window shows. nodejs runs
 # DOSBox-X in WebAssembly and builds the page; brotli and zopfli compress the
-# page's large files.
-test=("${run[@]}" "${emulated[@]}" "${fuzz[@]}" faketime xvfb x11-apps brotli zopfli "${engines[@]}")
+# page's large files. QEMU, with the SeaBIOS and SeaVGABIOS it ships, is the PC
+# with a real BIOS.
+test=("${run[@]}" "${emulated[@]}" "${fuzz[@]}" faketime xvfb x11-apps brotli zopfli "${engines[@]}" qemu-system-x86 seabios)
 screenshot=("${run[@]}" faketime xvfb x11-apps)
 benchmark=("${run[@]}" "${emulated[@]}")
 web=("${run[@]}" nodejs brotli zopfli)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: host tests on the simulated PC,
-# the real CLOCK.EXE on an emulated CPU, end to end in DOSBox and DOSBox-X,
+# the real CLOCK.EXE on an emulated CPU, end to end in DOSBox, DOSBox-X and
+# QEMU's PC BIOS,
 # the browser page in Chromium, Firefox and WebKit, and a short round of
 # fuzzing of the command-line reading. Prints a line each once configuring, building and
 # fuzzing are done, then ctest's two summary lines;

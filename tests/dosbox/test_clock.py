@@ -250,14 +250,17 @@ BAD_PARAMETERS = [
 ]
 
 
-def message_under(checks, snap, case, echo, message):
+def message_under(checks, snap, case, echo, message, code_page=866):
     """Whether the row under the echoed command line is this message, in
-    code page 866's bytes and with that code page active."""
+    code page 866's bytes and with that code page active (unless None: a
+    DOS with no code pages)."""
     rows = [r for r in range(1, snap.screen_rows + 1) if snap.text(1, r, snap.columns).rstrip() == echo]
     if not checks.expect(len(rows) == 1 and rows[0] < snap.screen_rows,
                          "%s: the echoed command line %r is not on screen once, above a row" % (case, echo)):
         return False
-    checks.expect(snap.code_page == 866, "%s: code page %d active, expected 866" % (case, snap.code_page))
+    if code_page is not None:
+        checks.expect(snap.code_page == code_page,
+                      "%s: code page %d active, expected %d" % (case, snap.code_page, code_page))
     return checks.expect(snap.row_bytes(rows[0] + 1) == message.encode("cp866").ljust(snap.columns),
                          "%s: the row under the command shows %r, expected %r"
                          % (case, snap.text(1, rows[0] + 1, snap.columns).rstrip(), message))
