@@ -9,7 +9,8 @@ set(EMULATORS_DIR ${CMAKE_SOURCE_DIR}/node_modules/emulators)
 
 # index.html is written with README's words on CLOCK and its usage table.
 set(WEB_PAGE_FILES clock-page.js keys.js keyboard.js dos-prompt.js command-buttons.js type-field.js
-                   screen-view.js screen-focus.js clock-page.css boot.js emulator.js emulator-worker.js wake.js)
+                   screen-view.js screen-focus.js clock-page.css boot.js boot-watch.js emulator.js emulator-worker.js
+                   emulator-clock.js wake.js)
 set(WEB_DOS_FILES dosbox.conf START.BAT)
 # Only DOSBox-X's worker builds, with and without JavaScript Promise
 # Integration (the page takes one by what the browser has): it runs no other

@@ -40,7 +40,7 @@ SPOILED = {
 # word of what went wrong in its status line.
 CASES = [
     ("corrupt", {".wasm": 1}, 2, False, None),
-    ("silent", {"emulator-worker.js": 1}, 2, False, "no prompt within"),
+    ("silent", {"emulator-worker.js": 1}, 2, False, "did not start within"),
     ("restart", {".wasm": 3}, 4, True, None),
 ]
 
