@@ -8,8 +8,8 @@
 //
 // PLAN is JSON, each member optional: viewport and scale (the window),
 // throttle (the processor that many times slower), bootFreezesMs (freezes,
-// each that long, begun while DOS boots), typed (a word ECHOed at the
-// prompt) and freezeS (a freeze once DOS runs).
+// each that long, begun while DOS boots, once the emulator's worker runs),
+// typed (a word ECHOed at the prompt) and freezeS (a freeze once DOS runs).
 //
 // Chromium only: its DevTools freeze a page as the browser itself does; the
 // other engines' drivers have no such call.
@@ -26,8 +26,12 @@ const [url, snapCom, outDir, executable, planText] = process.argv.slice(2);
 const plan = JSON.parse(planText);
 
 const BOOT_TIMEOUT_MS = 90000;
-// Between the freezes during the boot, the page runs this long.
-const BOOT_THAW_MS = 500;
+// The first freeze during the boot comes this long after the emulator's
+// worker has loaded, when the emulated PC has begun to boot; the page runs
+// only briefly between freezes, since a PC that catches up on the first
+// boots that fast.
+const BOOT_FIRST_FREEZE_MS = 400;
+const BOOT_THAW_MS = 100;
 // Time enough for the page to have noticed that it slept: to have caught up,
 // or to have begun to boot again.
 const NOTICE_MS = 5000;
@@ -37,6 +41,10 @@ const WATCH_MS = 100;
 const SNAP_TICKS = 18;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function workerLoaded() {
+    return performance.getEntriesByType("resource").some((entry) => entry.name.includes("emulator-worker.js"));
+}
 
 function pageNow() {
     return { state: window.clockPage?.state ?? null, boots: window.clockPage?.boots ?? 1,
@@ -76,13 +84,16 @@ async function boot(session, record) {
     record.bootFreezes = [];
     const watch = follow(session, record.bootSaid);
     const freezes = plan.bootFreezesMs ?? [];
-    for (const ms of freezes) {
+    while (freezes.length > 0 && !(await session.evaluate(workerLoaded))) {
+        await sleep(WATCH_MS / 10);
+    }
+    for (const [index, ms] of freezes.entries()) {
+        await sleep(index > 0 ? BOOT_THAW_MS : BOOT_FIRST_FREEZE_MS);
         const now = await session.evaluate(pageNow);
         record.bootFreezes.push({ ms, state: now.state });
         watch.pause(true);
         await session.freeze(ms);
         watch.pause(false);
-        await sleep(BOOT_THAW_MS);
     }
     const outcome = await session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
     await watch.stop();

@@ -8,10 +8,10 @@ must show the time of day within 2 s.
          kept (the word typed before still on the screen), and for longer
          than it can catch up on, be booted again and say why; either way
          the screen is taken no later than 5 s after the page woke.
-  boot:  a phone's size at 6 times slower reaches the prompt with its first
-         emulator; at 4 times slower and frozen twice for 2.5 s while DOS
-         boots, with at most one more, never booted again for the freezes
-         themselves.
+  boot:  a phone's size at 6 times slower, and at 4 times slower frozen
+         twice for 2.5 s while DOS boots, reaches the prompt with its first
+         emulator: a boot that is slow, or stands still while the page is
+         frozen, is alive.
 
     test_freeze.py sleep|boot --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
 """
@@ -46,7 +46,7 @@ GROUPS = {
     ],
     "boot": [
         ("slow", dict(PHONE, throttle=6), "first emulator"),
-        ("stalled", dict(PHONE, throttle=4, bootFreezesMs=[2500, 2500]), "one more at most"),
+        ("stalled", dict(PHONE, throttle=4, bootFreezesMs=[2500, 2500]), "first emulator"),
     ],
 }
 
@@ -94,7 +94,8 @@ def judge_sleep(checks, name, record, snap, outcome):
                       "%s: %d boots after the sleep, %d before: not booted again once; it said %s"
                       % (name, after["boots"], before["boots"], said))
         checks.expect("slept" in after["status"] and "again" in after["status"],
-                      "%s: DOS was booted again, and the status line does not say why: %r" % (name, after["status"]))
+                      "%s: the status line does not say that DOS was booted again after the sleep: %r"
+                      % (name, after["status"]))
         checks.expect(not typed_shown, "%s: the screen still shows %s after a new boot" % (name, TYPED), snap)
 
 
@@ -106,15 +107,7 @@ def judge_boot(checks, name, record, outcome):
     for freeze in record["bootFreezes"]:
         checks.expect(freeze["state"] != "running", "%s: a freeze of %d ms began with DOS running, not booting"
                       % (name, freeze["ms"]))
-    if outcome == "first emulator":
-        checks.expect(boots == 1, "%s: %d emulators started, not one; the page said %s" % (name, boots, told))
-        return
-    checks.expect(boots <= 2, "%s: %d emulators started, more than two; the page said %s" % (name, boots, told))
-    checks.expect(not any("slept" in entry["status"] for entry in said),
-                  "%s: the page booted DOS again for the freezes themselves: %s" % (name, told))
-    if boots == 2:
-        checks.expect(any("did not start (" in entry["status"] for entry in said),
-                      "%s: a second emulator was started without a word of why: %s" % (name, told))
+    checks.expect(boots == 1, "%s: %d emulators started, not one; the page said %s" % (name, boots, told))
 
 
 def judge(checks, name, out, outcome):
@@ -125,7 +118,7 @@ def judge(checks, name, out, outcome):
         record = json.load(f)
     for line in record.get("problems", []):
         checks.expect(not line.startswith("page error:"), "%s: the page reported %s" % (name, line))
-    if outcome in ("first emulator", "one more at most"):
+    if outcome == "first emulator":
         if not checks.expect("boot" in record, "%s: DOS did not reach its prompt" % name):
             return
         judge_boot(checks, name, record, outcome)
