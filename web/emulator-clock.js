@@ -8,15 +8,18 @@
 // BIOS data area, shows that the lost ticks have reached it. The same
 // brings the PC up to the time of day as it boots: its BIOS takes the time
 // in whole seconds, and the boot loses a little more, so that CLOCK began
-// 0.4 to 1.1 s behind. DOSBox-X's own
-// fast forward (its mapper event hand_speedlock2, which the page can send)
-// ran the PC only 12 times as fast as this does here (29 times), and stops
-// only when a message comes, by then well past the time.
+// 0.4 to 1.1 s behind. DOSBox-X's own fast forward (the mapper event
+// hand_speedlock2, which the page can send) ran the PC about as fast (17
+// times the time, against 21 for this, in Chromium), but it flips on and
+// off only by message, and stopped 3.6 s past the time when the page
+// looked every 250 ms.
 //
 // self.emulatorClock.report() tells the page: pcTicks (the BIOS tick count,
 // null until the PC is found), owedMs (the PC's time still to catch up),
 // sleptMs (the stalls that it comes from) and lostMs (all the time that was
-// not caught up on).
+// not caught up on). self.emulatorClock.catchingUp() is true while the PC
+// runs fast: the emulator still sleeps then, about 40 times a second, and a
+// sleep that waited would slow the catching up.
 "use strict";
 
 self.emulatorClock = (() => {
