@@ -3,21 +3,20 @@
 // which a slow phone or a frozen tab only delays and only an emulator that
 // has stopped stands still, and the PC's own time, which a boot that hangs
 // inside DOS spends without reaching the prompt (a PC running fast to catch
-// up on a stall boots as fast). Time counts only while
-// this page itself runs: a stall of the page (a frozen tab) counts as one
-// look.
+// up on a stall boots as fast). Time counts only while this page itself
+// runs: a stall of the page (a frozen tab) counts as one look.
 
 const LOOK_MS = 250;
 const TICKS_PER_DAY = 0x1800b0;
 const MS_PER_TICK = 65536 / 1193182 * 1000;
 // The emulator's files come over the network, which may be slow.
 const LOAD_MS = 60000;
-// Once its worker runs, the emulator sets up the PC within half a second;
-// a desktop that a phone is 6 times slower than, within 3 s.
+// Once its worker runs, the emulator sets up the PC within half a second
+// on a desktop, and so within 3 s on a phone 6 times slower.
 const PC_START_MS = 10000;
 // The PC's clock ticks 18 times a second.
 const PC_STILL_MS = 5000;
-// A boot takes about 2 s of the PC's own time, however fast the device:
+// A boot takes under 2 s of the PC's own time, however fast the device:
 // DOSBox-X runs the PC at a fixed number of cycles to its millisecond.
 const BOOT_PC_MS = 30000;
 // More than this of the PC's time in one beat is the BIOS taking the time
