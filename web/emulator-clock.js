@@ -143,16 +143,11 @@ self.emulatorClock = (() => {
     }
 
     // What the PC has gained on the time since the catch-up began, by its
-    // own tick count (less, after a stall since). A count set back or far
-    // forward (DOS's TIME, the BIOS taking the time of day) says nothing of
-    // that: it ends the catch-up.
+    // own tick count (less, after a stall since). A count set back or
+    // forward (DOS's TIME) reads as gained, and ends the catch-up.
     function check(now) {
         const elapsedMs = now - catchUp.at;
         const ranMs = ((pcTicks() - catchUp.ticks + TICKS_PER_DAY) % TICKS_PER_DAY) * MS_PER_TICK;
-        if (ranMs > elapsedMs * FAST_RATE + CATCH_UP_LIMIT_MS) {
-            end(true);
-            return;
-        }
         catchUp.gainedMs = ranMs - elapsedMs;
         if (owed() === 0) {
             end(true);
