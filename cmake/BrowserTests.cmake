@@ -65,15 +65,12 @@ set_tests_properties(browser.chromium.transfer PROPERTIES
 # while DOS boots (tests/browser/test_freeze.py says what each must do).
 # Chromium only: its DevTools freeze a page as the browser itself does, and
 # slow it down; the other drivers cannot.
-foreach(group_test sleep:freeze boot:stall)
-    string(REPLACE ":" ";" group_test ${group_test})
-    list(GET group_test 0 group)
-    list(GET group_test 1 test)
+foreach(test freeze stall)
     add_test(NAME browser.chromium.${test}
-        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_freeze.py ${group}
+        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_freeze.py ${test}
                 --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/chromium-${test}
                 --executable ${BROWSER_PROGRAM_chromium} --node ${NODE_EXECUTABLE})
-    # About 2 minutes, 95 s of them frozen; and 40 s.
+    # freeze about 2 minutes, 95 s of them frozen; stall about 20 s.
     set_tests_properties(browser.chromium.${test} PROPERTIES
         LABELS browser
         TIMEOUT 400

@@ -4,16 +4,16 @@ in Chromium, slowed as a phone or frozen as browsers freeze a hidden tab,
 and has SNAP.COM take the screen afterwards. In every case the clock there
 must show the time of day within 2 s.
 
-  sleep: frozen once DOS runs, for 20 s, DOS must catch up with its session
-         kept (the word typed before still on the screen), and for longer
-         than it can catch up on, be booted again and say why; either way
-         the screen is taken no later than 5 s after the page woke.
-  boot:  a phone's size at 6 times slower, and at 4 times slower frozen
-         twice for 2.5 s while DOS boots, reaches the prompt with its first
-         emulator: a boot that is slow, or stands still while the page is
-         frozen, is alive.
+  freeze: frozen once DOS runs, for 20 s, DOS must catch up with its session
+          kept (the word typed before still on the screen), and for longer
+          than it can catch up on, be booted again and say why; either way
+          the screen is taken no later than 5 s after the page woke.
+  stall:  a phone's size at 6 times slower, and at 4 times slower frozen
+          twice for 2.5 s while DOS boots, reaches the prompt with its first
+          emulator: a boot that is slow, or stands still while the page is
+          frozen, is alive.
 
-    test_freeze.py sleep|boot --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
+    test_freeze.py freeze|stall --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
 """
 
 import argparse
@@ -39,12 +39,12 @@ TYPED = "KEPTWORD"
 
 # name, the driver's plan, what the page must do.
 GROUPS = {
-    "sleep": [
+    "freeze": [
         ("slept", {"typed": TYPED, "freezeS": 20}, "kept"),
         # The most the page catches up on is 60 s.
         ("overslept", {"typed": TYPED, "freezeS": 75}, "booted again"),
     ],
-    "boot": [
+    "stall": [
         ("slow", dict(PHONE, throttle=6), "first emulator"),
         ("stalled", dict(PHONE, throttle=4, bootFreezesMs=[2500, 2500]), "first emulator"),
     ],
@@ -141,7 +141,7 @@ def main():
     parser.add_argument("--executable", default="chromium")
     parser.add_argument("--node", default="node")
     args = parser.parse_args()
-    test_name = "browser.chromium.%s" % ("freeze" if args.group == "sleep" else "stall")
+    test_name = "browser.chromium." + args.group
     if not page_built(args.site, test_name):
         return 1
     checks = Checks()
