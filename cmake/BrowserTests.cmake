@@ -41,7 +41,8 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_recovery.py --engine ${engine}
                 --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/${engine}-recovery
                 --executable ${executable} --node ${NODE_EXECUTABLE})
-    # About 50 s, a fifth of it the page's deadline for a boot.
+    # About 40 s, a third of it the page's wait for an emulated PC that never
+    # starts.
     set_tests_properties(browser.${engine}.recovery PROPERTIES
         LABELS browser
         TIMEOUT 400
@@ -60,18 +61,22 @@ foreach(engine_program chromium:chromium firefox:firefox-esr webkit:WebKitWebDri
         REQUIRED_FILES "${WEB_SITE_DIR}/index.html")
 endforeach()
 
-# The page frozen for 20 s, as browsers freeze a hidden tab, then shown
-# again: the clock must be right within 5 s. Chromium only: its DevTools
-# freeze a page as the browser itself does, the other drivers cannot.
-add_test(NAME browser.chromium.freeze
-    COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_freeze.py
-            --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/chromium-freeze
-            --executable ${BROWSER_PROGRAM_chromium} --node ${NODE_EXECUTABLE})
-# About 35 s, 20 of them frozen.
-set_tests_properties(browser.chromium.freeze PROPERTIES
-    LABELS browser
-    TIMEOUT 300
-    REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+# The page frozen, as browsers freeze a hidden tab, for 20 s and for longer
+# than it catches up on, then shown again; and slowed as a phone, frozen
+# while DOS boots (tests/browser/test_freeze.py says what each must do).
+# Chromium only: its DevTools freeze a page as the browser itself does, and
+# slow it down; the other drivers cannot.
+foreach(test freeze stall)
+    add_test(NAME browser.chromium.${test}
+        COMMAND ${DOSBOX_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/browser/test_freeze.py ${test}
+                --site ${WEB_SITE_DIR} --snap ${SNAP_COM} --out ${CMAKE_BINARY_DIR}/browser/chromium-${test}
+                --executable ${BROWSER_PROGRAM_chromium} --node ${NODE_EXECUTABLE})
+    # freeze about 2 minutes, 95 s of them frozen; stall about 20 s.
+    set_tests_properties(browser.chromium.${test} PROPERTIES
+        LABELS browser
+        TIMEOUT 400
+        REQUIRED_FILES "${WEB_SITE_DIR}/index.html;${SNAP_COM}")
+endforeach()
 
 # How the page takes keys (tests/browser/test_keys.py says what each
 # scenario shows), in every engine; each about 15 s. The phone and the

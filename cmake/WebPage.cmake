@@ -97,9 +97,12 @@ endif()
 add_dependencies(clock_web clock_zip)
 
 if(CLOCK_TESTS)
-    # The server against a scratch site, and the page's words on the emulator
-    # from package metadata of several shapes.
+    # The server against a scratch site, the page's words on the emulator
+    # from package metadata of several shapes, and the emulator's worker
+    # clock against a stand-in for DOSBox-X's loop.
     add_test(NAME web.server COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_web_server.py)
     add_test(NAME web.make_page COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_make_page.py)
-    set_tests_properties(web.server web.make_page PROPERTIES LABELS web TIMEOUT 60)
+    find_program(NODE_EXECUTABLE node)
+    add_test(NAME web.emulator_clock COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_clock.js)
+    set_tests_properties(web.server web.make_page web.emulator_clock PROPERTIES LABELS web TIMEOUT 60)
 endif()

@@ -1,13 +1,13 @@
-// Boots DOS and watches the boot: an error of the emulator, or no prompt
-// within the deadline, stops that emulator and boots a fresh one, twice at
-// most; then the page says so and offers Restart. A boot also starts afresh
-// when asked (after a sleep, see wake.js). window.clockPage tells the state.
+// Boots DOS and watches the boot: an error of the emulator, or a boot that
+// boot-watch.js finds dead, stops that emulator and boots a fresh one,
+// twice at most; then the page says so and offers Restart. A slow boot, or
+// one the browser froze for a while, is left to go on. A boot also starts
+// afresh when asked (after a long sleep, see wake.js). window.clockPage
+// tells the state.
 
+import { BootWatch } from "./boot-watch.js";
 import { Emulator } from "./emulator.js";
 
-// A boot reaches the prompt in 2 to 3 s, in 7 at most on a loaded machine;
-// one that has not in this time never does.
-const BOOT_DEADLINE_MS = 10000;
 const RECOVERIES = 2;
 
 const bootListeners = [];
@@ -59,7 +59,7 @@ export class BootSupervisor {
         this.emulator = null;
         this.waiting = null;
         this.generation = 0;
-        this.onStill = null;
+        this.onBeat = null;
         this.page = { ready: null, state: "starting", boots: 0 };
         window.clockPage = this.page;
         restart.addEventListener("click", () => this.boot("Starting DOS again…"));
@@ -128,16 +128,18 @@ export class BootSupervisor {
         });
         const emulator = new Emulator({
             onFailure: (message) => this.emulatorFailed(emulator, message, failed),
-            onStill: (ms) => this.emulatorStill(emulator, ms),
+            onBeat: (beat) => {
+                watch.beat(beat);
+                this.emulatorBeat(emulator, beat);
+            },
+        });
+        const watch = new BootWatch(() => emulator.worker !== null, (why) => {
+            console.warn("DOS: " + why);
+            failed(new Error(why));
         });
         this.emulator = emulator;
         this.page.boots++;
         previous?.stop();
-        const timer = setTimeout(() => {
-            const late = "no prompt within " + BOOT_DEADLINE_MS / 1000 + " s";
-            console.warn("DOS: " + late);
-            failed(new Error(late));
-        }, BOOT_DEADLINE_MS);
         const started = (async () => {
             const ci = await emulator.start(await this.startFiles(fresh), fresh);
             if (emulator === this.emulator) {
@@ -164,7 +166,7 @@ export class BootSupervisor {
             emulator.stop();
             throw error;
         } finally {
-            clearTimeout(timer);
+            watch.stop();
         }
     }
 
@@ -180,9 +182,9 @@ export class BootSupervisor {
         }
     }
 
-    emulatorStill(emulator, ms) {
-        if (emulator === this.emulator && this.onStill !== null) {
-            this.onStill(ms);
+    emulatorBeat(emulator, beat) {
+        if (emulator === this.emulator && this.onBeat !== null) {
+            this.onBeat(emulator, beat);
         }
     }
 }

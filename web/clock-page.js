@@ -10,7 +10,7 @@ import { ScreenFocus } from "./screen-focus.js";
 import { ScreenView } from "./screen-view.js";
 import { handOver, keepSite, reloadIfReplaced } from "./site-cache.js";
 import { TypeField } from "./type-field.js";
-import { bootAgainAfterSleep } from "./wake.js";
+import { keepTimeAfterSleep } from "./wake.js";
 
 const screen = document.getElementById("screen");
 const status = document.getElementById("status");
@@ -141,7 +141,7 @@ const supervisor = new BootSupervisor({
     },
     restart: document.getElementById("restart"),
 });
-bootAgainAfterSleep(supervisor);
+keepTimeAfterSleep(supervisor);
 supervisor.boot("Starting DOS…");
 
 showManual("manual-en", "ascii");

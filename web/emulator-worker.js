@@ -1,7 +1,7 @@
 // The emulator's worker: DOSBox-X's own worker script, named after "?" in
-// this script's address, plus a beat. The beats carry this thread's clock,
-// so that the page can tell how long the emulator stood still (a frozen
-// tab, a machine asleep): DOSBox-X does not catch up on time it lost.
+// this script's address, plus a beat. The beats carry this thread's clock
+// and what emulator-clock.js tells of the emulated PC's time, by which the
+// page follows its boot and its catching up after a stall.
 "use strict";
 
 const BEAT_MS = 500;
@@ -63,6 +63,7 @@ if (BUILD === "wdosbox-x.js") {
     };
 }
 
-importScripts("emulators/" + BUILD);
-setInterval(() => postMessage({ beat: Date.now() }), BEAT_MS);
-postMessage({ beat: Date.now(), every: BEAT_MS });
+importScripts("emulator-clock.js", "emulators/" + BUILD);
+const beat = () => postMessage({ beat: Date.now(), ...self.emulatorClock.report() });
+setInterval(beat, BEAT_MS);
+beat();

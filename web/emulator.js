@@ -44,16 +44,14 @@ async function compiledModule(fresh) {
 
 export class Emulator {
     // onFailure(message) is called once, on the emulator's first error;
-    // onStill(ms) when its thread has stood still for ms between two beats.
-    constructor({ onFailure, onStill }) {
+    // onBeat(beat) with each beat of its worker (emulator-worker.js).
+    constructor({ onFailure, onBeat }) {
         this.onFailure = onFailure;
-        this.onStill = onStill;
+        this.onBeat = onBeat;
         this.worker = null;
         this.ci = null;
         this.failed = false;
         this.stopped = false;
-        this.lastBeat = null;
-        this.beatMs = null;
     }
 
     fail(message) {
@@ -61,16 +59,6 @@ export class Emulator {
             this.failed = true;
             this.onFailure(message);
         }
-    }
-
-    beat(at, every) {
-        if (every !== undefined) {
-            this.beatMs = every;
-        }
-        if (this.lastBeat !== null && this.beatMs !== null && at - this.lastBeat > 2 * this.beatMs) {
-            this.onStill(at - this.lastBeat - this.beatMs);
-        }
-        this.lastBeat = at;
     }
 
     // The CommandInterface once DOSBox-X has taken the files and started.
@@ -91,7 +79,7 @@ export class Emulator {
         worker.onmessage = (event) => {
             const data = event.data;
             if (data?.beat !== undefined) {
-                this.beat(data.beat, data.every);
+                this.onBeat(data);
             } else if (data?.name !== undefined) {
                 if (handler === null) {
                     early.push(data);

@@ -1,10 +1,15 @@
-// Opens the CLOCK page in Chromium, freezes it once DOS runs, as browsers
-// freeze a hidden tab, shows it again and has SNAP.COM take the screen as
-// soon as the page is running again. Judges nothing: it writes the screen to
-// OUT_DIR/F.BIN and the times and what the page said to OUT_DIR/woke.json
-// for test_freeze.py.
+// Opens the CLOCK page in Chromium as PLAN says, freezing it as browsers
+// freeze a hidden tab: while DOS boots, or once it runs and a line has been
+// typed; then has SNAP.COM take the screen as soon as the page is running
+// again. Judges nothing: it writes the screen to OUT_DIR/F.BIN and the
+// times and what the page said to OUT_DIR/woke.json for test_freeze.py.
 //
-//   node drive_freeze.js URL SNAP.COM OUT_DIR EXECUTABLE FREEZE_S
+//   node drive_freeze.js URL SNAP.COM OUT_DIR EXECUTABLE PLAN
+//
+// PLAN is JSON, each member optional: viewport and scale (the window),
+// throttle (the processor that many times slower), bootFreezesMs (freezes,
+// each that long, begun while DOS boots, once the emulator's worker runs),
+// typed (a word ECHOed at the prompt) and freezeS (a freeze once DOS runs).
 //
 // Chromium only: its DevTools freeze a page as the browser itself does; the
 // other engines' drivers have no such call.
@@ -15,14 +20,21 @@ const fs = require("fs");
 const path = require("path");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
 const { exitOnError, launch } = require("./engines/index.js");
-const { openAtPrompt } = require("./page_ready.js");
+const { waitForPrompt } = require("./page_ready.js");
 
-const [url, snapCom, outDir, executable, freezeText] = process.argv.slice(2);
+const [url, snapCom, outDir, executable, planText] = process.argv.slice(2);
+const plan = JSON.parse(planText);
 
 const BOOT_TIMEOUT_MS = 90000;
-// Time enough for the page to notice that it slept: it must have begun to
-// boot again by then.
-const NOTICE_MS = 3000;
+// The first freeze during the boot comes this long after the emulator's
+// worker has loaded, when the emulated PC has begun to boot; the page runs
+// only briefly between freezes, since a PC that catches up on the first
+// boots that fast.
+const BOOT_FIRST_FREEZE_MS = 400;
+const BOOT_THAW_MS = 100;
+// Time enough for the page to have noticed that it slept: to have caught up,
+// or to have begun to boot again.
+const NOTICE_MS = 5000;
 const WATCH_MS = 100;
 // The ticks SNAP.COM waits before it takes the screen: a clock started with
 // DOS is drawn a second after it.
@@ -30,26 +42,92 @@ const SNAP_TICKS = 18;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+function workerLoaded() {
+    return performance.getEntriesByType("resource").some((entry) => entry.name.includes("emulator-worker.js"));
+}
+
 function pageNow() {
     return { state: window.clockPage?.state ?? null, boots: window.clockPage?.boots ?? 1,
              status: document.getElementById("status")?.textContent ?? null };
 }
 
+// Each status line the page shows while watched, until stop().
+function follow(session, said) {
+    let watching = true;
+    let paused = false;
+    const done = (async () => {
+        while (watching) {
+            if (!paused) {
+                const now = await session.evaluate(pageNow);
+                const last = said[said.length - 1];
+                if (last === undefined || now.status !== last.status || now.boots !== last.boots) {
+                    said.push(now);
+                }
+            }
+            await sleep(WATCH_MS);
+        }
+    })();
+    return {
+        // No look into a frozen page: it would answer only once it thaws.
+        pause: (on) => {
+            paused = on;
+        },
+        stop: async () => {
+            watching = false;
+            await done;
+        },
+    };
+}
+
+async function boot(session, record) {
+    record.bootSaid = [];
+    record.bootFreezes = [];
+    const watch = follow(session, record.bootSaid);
+    const freezes = plan.bootFreezesMs ?? [];
+    while (freezes.length > 0 && !(await session.evaluate(workerLoaded))) {
+        await sleep(WATCH_MS / 10);
+    }
+    for (const [index, ms] of freezes.entries()) {
+        await sleep(index > 0 ? BOOT_THAW_MS : BOOT_FIRST_FREEZE_MS);
+        const now = await session.evaluate(pageNow);
+        record.bootFreezes.push({ ms, state: now.state });
+        watch.pause(true);
+        await session.freeze(ms);
+        watch.pause(false);
+    }
+    const outcome = await session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
+    await watch.stop();
+    record.boot = outcome;
+    if (!outcome.reached) {
+        throw new Error("DOS did not reach its prompt: " + outcome.error);
+    }
+}
+
 async function drive(session, record) {
-    await openAtPrompt(session, url, BOOT_TIMEOUT_MS);
+    if (plan.throttle) {
+        await session.throttle(plan.throttle);
+    }
+    await session.open(url);
+    await boot(session, record);
+    if (plan.typed) {
+        await typeLine(session, "ECHO " + plan.typed);
+    }
     await sleep(2000);
     record.before = await session.evaluate(pageNow);
-    await session.freeze(Number(freezeText) * 1000);
-    record.wokeAt = Date.now();
-    // Running again after a boot of its own, or, for a page that did not
-    // notice, still running when it should have.
-    let now = await session.evaluate(pageNow);
-    record.said = [now];
-    while (!(now.state === "running" && now.boots > record.before.boots) && Date.now() < record.wokeAt + NOTICE_MS) {
-        await sleep(WATCH_MS);
-        now = await session.evaluate(pageNow);
-        if (now.status !== record.said[record.said.length - 1].status) {
-            record.said.push(now);
+    if (plan.freezeS) {
+        await session.freeze(plan.freezeS * 1000);
+        record.wokeAt = Date.now();
+        // Caught up, or running again after a boot of its own, or, for a
+        // page that did not notice, still running when it should have.
+        let now = await session.evaluate(pageNow);
+        record.said = [now];
+        while (!(now.state === "running" && (now.boots > record.before.boots || /caught up/.test(now.status)))
+               && Date.now() < record.wokeAt + NOTICE_MS) {
+            await sleep(WATCH_MS);
+            now = await session.evaluate(pageNow);
+            if (now.status !== record.said[record.said.length - 1].status) {
+                record.said.push(now);
+            }
         }
     }
     await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
@@ -63,8 +141,9 @@ async function drive(session, record) {
 
 async function main() {
     fs.mkdirSync(outDir, { recursive: true });
-    const record = {};
-    const session = await launch("chromium", { executable, freezable: true });
+    const record = { plan };
+    const session = await launch("chromium", { executable, freezable: true, viewport: plan.viewport,
+                                               scale: plan.scale });
     try {
         await drive(session, record);
     } finally {

@@ -17,7 +17,8 @@ const { exitOnError, launch } = require("./engines/index.js");
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
 const WATCH_MS = 100;
-// Three boots that fail, the last after the page's deadline, and one more.
+// Boots that fail, one only when the page stops waiting for its emulated PC
+// to start, and one more.
 const OUTCOME_TIMEOUT_MS = 60000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""The browser page after a sleep: drive_freeze.js freezes it in Chromium for
-a while once DOS runs, as browsers freeze a hidden tab, shows it again and
-has SNAP.COM take the screen. The clock there must show the time of day
-within 2 s, taken no later than 5 s after the page woke; a page that booted
-DOS again for it must say why in its status line.
+"""The browser page on a slow or sleeping device: drive_freeze.js follows it
+in Chromium, slowed as a phone or frozen as browsers freeze a hidden tab,
+and has SNAP.COM take the screen afterwards. In every case the clock there
+must show the time of day within 2 s.
 
-    test_freeze.py --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
-                   [--freeze SECONDS]
+  freeze: frozen once DOS runs, for 20 s, DOS must catch up with its session
+          kept (the word typed before still on the screen), and for longer
+          than it can catch up on, be booted again and say why; either way
+          the screen is taken no later than 5 s after the page woke.
+  stall:  a phone's size at 6 times slower, and at 4 times slower frozen
+          twice for 2.5 s while DOS boots, reaches the prompt with its first
+          emulator: a boot that is slow, or stands still while the page is
+          frozen, is alive.
+
+    test_freeze.py freeze|stall --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
 """
 
 import argparse
@@ -21,13 +28,27 @@ sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
 import test_page  # noqa: E402
-from judging import Checks, emptied, engine_failed, page_built, report, run_driver  # noqa: E402
+from judging import Checks, emptied, engine_failed, page_built, report, run_driver, screen_lines  # noqa: E402
 
-TEST_NAME = "browser.chromium.freeze"
 DRIVER_TIMEOUT_S = 200
 CLOCK_OFF_S = 2
 WOKEN_WITHIN_S = 5
 TICKS_PER_S = 1193182 / 65536
+PHONE = {"viewport": {"width": 390, "height": 844}, "scale": 3}
+TYPED = "KEPTWORD"
+
+# name, the driver's plan, what the page must do.
+GROUPS = {
+    "freeze": [
+        ("slept", {"typed": TYPED, "freezeS": 20}, "kept"),
+        # The most the page catches up on is 60 s.
+        ("overslept", {"typed": TYPED, "freezeS": 75}, "booted again"),
+    ],
+    "stall": [
+        ("slow", dict(PHONE, throttle=6), "first emulator"),
+        ("stalled", dict(PHONE, throttle=4, bootFreezesMs=[2500, 2500]), "first emulator"),
+    ],
+}
 
 
 def seconds_of_day(epoch_s):
@@ -35,67 +56,111 @@ def seconds_of_day(epoch_s):
     return moment.tm_hour * 3600 + moment.tm_min * 60 + moment.tm_sec + epoch_s % 1
 
 
-def judge(checks, out):
+def judge_clock(checks, name, record, snap):
+    # SNAP.COM takes the screen when its ticks have passed after the command.
+    taken = record["typedAt"] / 1000 + record["snapTicks"] / TICKS_PER_S
+    text = snap.text(test_page.CLOCK_COLUMN, test_page.CLOCK_ROW, 8)
+    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
+                         "%s: no clock at column %d, row %d (%r there)"
+                         % (name, test_page.CLOCK_COLUMN, test_page.CLOCK_ROW, text), snap):
+        return
+    off = dosbox.day_difference(dosbox.seconds_of_clock(text), seconds_of_day(taken))
+    checks.expect(abs(off) <= CLOCK_OFF_S, "%s: the clock shows %s, %.1f s off the time of day" % (name, text, off),
+                  snap)
+    if "wokeAt" in record:
+        since_woken = taken - record["wokeAt"] / 1000
+        checks.expect(since_woken <= WOKEN_WITHIN_S, "%s: the screen was taken %.1f s after the page woke, not "
+                      "within %d s" % (name, since_woken, WOKEN_WITHIN_S))
+        print("%s: %.1f s after waking, the clock showed %s, %.1f s off" % (name, since_woken, text, off))
+    else:
+        print("%s: at the prompt the clock showed %s, %.1f s off" % (name, text, off))
+
+
+def judge_sleep(checks, name, record, snap, outcome):
+    before, after = record["before"], record["after"]
+    said = " / ".join(entry["status"] for entry in record["said"] + [after])
+    print("%s: the page said %s" % (name, said))
+    typed_shown = TYPED in screen_lines(snap)
+    if outcome == "kept":
+        checks.expect(after["boots"] == before["boots"],
+                      "%s: DOS was booted again (%d boots, %d before); it said %s"
+                      % (name, after["boots"], before["boots"], said))
+        checks.expect("caught up" in after["status"], "%s: the status line does not say DOS caught up: %r"
+                      % (name, after["status"]))
+        checks.expect(typed_shown, "%s: what was typed before the sleep (ECHO %s) is gone from the screen"
+                      % (name, TYPED), snap)
+    else:
+        checks.expect(after["boots"] == before["boots"] + 1,
+                      "%s: %d boots after the sleep, %d before: not booted again once; it said %s"
+                      % (name, after["boots"], before["boots"], said))
+        checks.expect("slept" in after["status"] and "again" in after["status"],
+                      "%s: the status line does not say that DOS was booted again after the sleep: %r"
+                      % (name, after["status"]))
+        checks.expect(not typed_shown, "%s: the screen still shows %s after a new boot" % (name, TYPED), snap)
+
+
+def judge_boot(checks, name, record, outcome):
+    said = record["bootSaid"]
+    told = " / ".join("%s: %s" % (entry["state"], entry["status"]) for entry in said)
+    boots = record["boot"]["boots"]
+    print("%s: %d boot(s), %.1f s to the prompt; the page said %s" % (name, boots, record["boot"]["ms"] / 1000, told))
+    for freeze in record["bootFreezes"]:
+        checks.expect(freeze["state"] != "running", "%s: a freeze of %d ms began with DOS running, not booting"
+                      % (name, freeze["ms"]))
+    checks.expect(boots == 1, "%s: %d emulators started, not one; the page said %s" % (name, boots, told))
+
+
+def judge(checks, name, out, outcome):
     woke_file = os.path.join(out, "woke.json")
-    if not checks.expect(os.path.exists(woke_file), "the driver wrote no woke.json"):
+    if not checks.expect(os.path.exists(woke_file), "%s: the driver wrote no woke.json" % name):
         return
     with open(woke_file) as f:
         record = json.load(f)
     for line in record.get("problems", []):
-        checks.expect(not line.startswith("page error:"), "the page reported %s" % line)
+        checks.expect(not line.startswith("page error:"), "%s: the page reported %s" % (name, line))
+    if outcome == "first emulator":
+        if not checks.expect("boot" in record, "%s: DOS did not reach its prompt" % name):
+            return
+        judge_boot(checks, name, record, outcome)
     snap_file = os.path.join(out, "F.BIN")
-    if not checks.expect(os.path.exists(snap_file) and "typedAt" in record, "no screen read after the sleep"):
+    if not checks.expect(os.path.exists(snap_file) and "typedAt" in record and "after" in record,
+                         "%s: no screen read" % name):
         return
     snap = dosbox.Snapshot.load(snap_file)
-    # SNAP.COM takes the screen when its ticks have passed after the command.
-    taken = record["typedAt"] / 1000 + record["snapTicks"] / TICKS_PER_S
-    since_woken = taken - record["wokeAt"] / 1000
-    checks.expect(since_woken <= WOKEN_WITHIN_S,
-                  "the screen was taken %.1f s after the page woke, not within %d s" % (since_woken, WOKEN_WITHIN_S))
-    text = snap.text(test_page.CLOCK_COLUMN, test_page.CLOCK_ROW, 8)
-    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
-                         "%.1f s after the page woke: no clock at column %d, row %d (%r there)"
-                         % (since_woken, test_page.CLOCK_COLUMN, test_page.CLOCK_ROW, text), snap):
-        return
-    off = dosbox.day_difference(dosbox.seconds_of_clock(text), seconds_of_day(taken))
-    checks.expect(abs(off) <= CLOCK_OFF_S, "%.1f s after the page woke the clock shows %s, %.1f s off the time of day"
-                  % (since_woken, text, off), snap)
-    before, after = record["before"], record["after"]
-    if after["boots"] > before["boots"]:
-        checks.expect("slept" in after["status"],
-                      "DOS was booted again, and the status line does not say why: %r" % after["status"])
-    print("%s: the page said %s" % (TEST_NAME, " / ".join(entry["status"] for entry in record["said"] + [after])))
-    print("%s: %.1f s after waking, the clock showed %s, %.1f s off" % (TEST_NAME, since_woken, text, off))
+    judge_clock(checks, name, record, snap)
+    if "freezeS" in record["plan"]:
+        judge_sleep(checks, name, record, snap, outcome)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("group", choices=sorted(GROUPS))
     parser.add_argument("--site", required=True)
     parser.add_argument("--snap", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--executable", default="chromium")
     parser.add_argument("--node", default="node")
-    parser.add_argument("--freeze", type=float, default=20)
     args = parser.parse_args()
-    if not page_built(args.site, TEST_NAME):
+    test_name = "browser.chromium." + args.group
+    if not page_built(args.site, test_name):
         return 1
-    emptied(args.out)
-    try:
-        with page_site.served(args.site, "chromium") as (base, _, _proxy, env):
-            command = [args.node, os.path.join(HERE, "drive_freeze.js"), base, args.snap, args.out,
-                       args.executable, str(args.freeze)]
-            status, output = run_driver(command, env, DRIVER_TIMEOUT_S)
-    except RuntimeError as e:
-        print("%s: FAILED: %s" % (TEST_NAME, str(e).splitlines()[0]))
-        return 1
-    if engine_failed(TEST_NAME, status, output):
-        return 1
-    if output.strip():
-        print(output.rstrip())
     checks = Checks()
-    checks.expect(status == 0, "the browser driver ended with %s" % status)
-    judge(checks, args.out)
-    return report(TEST_NAME, checks.failures, checks.shown)
+    for name, plan, outcome in GROUPS[args.group]:
+        out = emptied(os.path.join(args.out, name))
+        try:
+            with page_site.served(args.site, "chromium") as (base, _, _proxy, env):
+                command = [args.node, os.path.join(HERE, "drive_freeze.js"), base, args.snap, out,
+                           args.executable, json.dumps(plan)]
+                status, output = run_driver(command, env, DRIVER_TIMEOUT_S)
+        except RuntimeError as e:
+            print("%s: FAILED: %s" % (test_name, str(e).splitlines()[0]))
+            return 1
+        if engine_failed(test_name, status, output):
+            return 1
+        print("--- %s\n%s" % (name, output.rstrip()) if output.strip() else "--- %s" % name)
+        checks.expect(status == 0, "%s: the browser driver ended with %s" % (name, status))
+        judge(checks, name, out, outcome)
+    return report(test_name, checks.failures, checks.shown)
 
 
 if __name__ == "__main__":

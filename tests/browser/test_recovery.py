@@ -75,7 +75,7 @@ CASES = [
     ("corrupt", {"corrupt wasm": 1}, 2, False, None),
     ("broken-off", {"broken-off wasm": 1}, 2, False, None),
     ("untyped", {"untyped wasm": EVERY}, 1, False, None),
-    ("silent", {"silent worker": 1}, 2, False, "no prompt within"),
+    ("silent", {"silent worker": 1}, 2, False, "did not start within"),
     ("restart", {"corrupt wasm": 3}, 4, True, None),
 ]
 

@@ -1,7 +1,8 @@
 // Debian's chromium, headless, through playwright-core; with the option
 // freezable, through puppeteer-core, so that freeze(ms) can work: playwright
 // keeps every page it drives focused and so shown, and Chromium freezes no
-// page that is shown.
+// page that is shown. There throttle(rate) slows the page's processor as a
+// phone's.
 
 "use strict";
 
@@ -43,7 +44,8 @@ async function launchFreezable(options, profile) {
     try {
         browser = await puppeteer.launch({
             browser: "chrome", executablePath: options.executable, headless: true, userDataDir: profile,
-            defaultViewport: options.viewport ?? DEFAULT_VIEWPORT, args,
+            defaultViewport: { ...(options.viewport ?? DEFAULT_VIEWPORT), deviceScaleFactor: options.scale ?? 1 },
+            args,
         });
     } catch (error) {
         fs.rmSync(profile, { recursive: true, force: true });
@@ -59,6 +61,7 @@ async function launchFreezable(options, profile) {
             await page.emulateFocusedPage(true);
             await devtools.detach();
         },
+        throttle: (rate) => page.emulateCPUThrottling(rate),
     }));
 }
 

@@ -34,6 +34,8 @@
 //   devtools()             a DevTools (CDP) session, Chromium only
 //   freeze(ms)             freezes the page as a browser freezes a hidden tab,
 //                          for ms, then shows it again (freezable only)
+//   throttle(rate)         runs the page's processor rate times slower, as a
+//                          phone's (freezable only)
 //   close()
 //
 // A browser that is missing or does not start makes launch throw an error of
