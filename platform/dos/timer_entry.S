@@ -31,7 +31,9 @@
 // waits, due, for the next tick that enters from outside, which shows the
 // newest time: at most one drawing per tick that enters. A nested tick
 // that comes after the last look at PendingTicks, while the outer tick is
-// on its way out, is counted by the next tick: delayed, not lost.
+// on its way out, is counted by the next tick, after that tick's own
+// drawing if it makes one: delayed, not lost, and shown by the drawing
+// after.
 //
 // Interrupted stack (its own SS, any ESP):
 //
