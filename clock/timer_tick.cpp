@@ -53,3 +53,15 @@ extern "C" void TimerTick() {
     if (Clock.Hours == HoursPerDay)
         Clock.Hours = 0;
 }
+
+extern "C" void CountPendingTick() {
+    // TimerTick draws only when SecondsSinceSync equals SyncInterval as it
+    // starts, and adds at most 1 to it. One short of a due drawing, it
+    // keeps the time and does not draw; set back, the drawing stays due:
+    // past SyncInterval, it would come round again only after 65,536
+    // seconds.
+    const bool drawingDue = Clock.SecondsSinceSync == Clock.SyncInterval;
+    if (drawingDue) --Clock.SecondsSinceSync;
+    TimerTick();
+    if (drawingDue) Clock.SecondsSinceSync = Clock.SyncInterval;
+}

@@ -20,12 +20,20 @@
 // PendingTicks, in one instruction, and chains on whatever stack it came in
 // on: handed on at once, so that the handlers below count and acknowledge
 // it in its time, and counted after the tick it came into, which cannot go
-// on before it returns. The outer tick runs TimerTick once more for every
-// pending tick before it leaves the private stack: every tick is counted, in
-// order, no drawing starts inside another, and a carry never shows half
-// done. A nested tick that comes after the last look at PendingTicks, while
-// the outer tick is on its way out, is counted by the next tick: delayed,
-// not lost.
+// on before it returns. The outer tick counts every pending tick before it
+// leaves the private stack, in order, so that no time is lost and a carry
+// never shows half done. It counts them with CountPendingTick, which keeps
+// the time and never draws: a drawing can take longer than the ticks
+// between two seconds (a video BIOS or a hook of interrupt 10h that waits
+// with interrupts enabled), and a drawing made for a pending tick would
+// gather pending ticks of its own faster than it counts them, so that the
+// outer tick never returned. A drawing that falls due on a pending tick
+// waits, due, for the next tick that enters from outside, which shows the
+// newest time: at most one drawing per tick that enters. A nested tick
+// that comes after the last look at PendingTicks, while the outer tick is
+// on its way out, is counted by the next tick, after that tick's own
+// drawing if it makes one: delayed, not lost, and shown by the drawing
+// after.
 //
 // Interrupted stack (its own SS, any ESP):
 //
@@ -49,7 +57,7 @@
 //
 //     -4 ... -32   pushal: EAX ECX EDX EBX ESP EBP ESI EDI
 //    -34 ... -40   DS ES FS GS
-//    -44           return offset of calll TimerTick (4 bytes)
+//    -44           return offset of calll TimerTick or CountPendingTick
 //    -48 ...       TimerTick, DrawClock, the screen operations, the video
 //                  BIOS; below them, the frames of a nested tick that chains
 //                  here (its processor frame, pushfw + lcallw, and whatever
@@ -84,15 +92,16 @@ TimerEntry:
     cld
     movw    %cs:TickStack + 4, %ds
     movw    %cs:TickStack + 4, %es
-CountTick:
     calll   TimerTick
+CountPending:
     // Only nested ticks add to the count and only this loop takes from it,
     // each in one instruction, so a tick that comes between the test and
     // the decrement is not lost: the loop goes round once more for it.
     cmpw    $0, PendingTicks
     je      LeavePrivateStack
     decw    PendingTicks
-    jmp     CountTick
+    calll   CountPendingTick
+    jmp     CountPending
 LeavePrivateStack:
     popw    %gs
     popw    %fs

@@ -19,6 +19,8 @@ START_HIGH = 0x0C
 # The BIOS calls that a drawing makes, as CLOCK makes them: each one waits
 # for NEST's ticks, so a drawing lasts that many ticks more.
 VIDEO_CALLS_PER_DRAWING = 7
+# The fewest ticks between two counted seconds.
+TICKS_PER_SECOND_LEAST = 18
 SECONDS_PER_TICK = 65536 / dosbox.PIT_HZ
 
 
@@ -81,8 +83,12 @@ def nest_lag_allowed(waits):
     """How far the clock may lag the BIOS time when NEST looks: the second
     it shows is a whole one, a drawing comes a tick after its second and the
     foreground sees it only when the drawing, made longer by the ticks that
-    NEST's video BIOS hook waits for, has ended."""
-    return 1 + (VIDEO_CALLS_PER_DRAWING * waits + 2) * SECONDS_PER_TICK
+    NEST's video BIOS hook waits for, has ended. A drawing that lasts as
+    long as a second or longer has a second counted during it, once it is
+    over; that one is shown by the next drawing, seen when that one ends."""
+    drawing = VIDEO_CALLS_PER_DRAWING * waits
+    drawings = 2 if drawing >= TICKS_PER_SECOND_LEAST else 1
+    return 1 + (drawings * drawing + 2) * SECONDS_PER_TICK
 
 
 def judge_nest(data):
@@ -129,7 +135,8 @@ def judge_nest(data):
         if previous is not None:
             step = dosbox.day_difference(seconds, previous[1])
             # A whole drawing moves on by a second or, when drawings take
-            # longer than a second, by two; a torn one by a minute or more.
+            # longer than a second and each leaves the next one due, by
+            # two; a torn one by a minute or more, or back.
             if not 0 < step <= 3:
                 failures.append("the clock went from %s to %s: a torn time" % (previous[0], shown))
         previous = (shown, seconds)

@@ -450,11 +450,13 @@ def test_kept_screen(box, tools, mode=3):
     return checks.finish(box)
 
 
-def test_tick_in_tick(box, tools, ticks=182, waits=1, timeout=15):
+def test_tick_in_tick(box, tools, ticks=182, waits=3, timeout=15):
     """NEST above CLOCK hands it every tick with interrupts enabled, and its
-    video BIOS hook waits for ticks inside the drawing: the machine lives,
-    every tick is counted and handed on once, and no torn time shows. A
-    hang ends at the timeout, NEST's heartbeat telling how far it got."""
+    video BIOS hook waits for ticks inside the drawing, three a call, so
+    that a drawing outlasts a second and a second is counted during it: the
+    machine lives, every tick is counted and handed on once, and no torn
+    time shows. A hang ends at the timeout, NEST's heartbeat telling how far
+    it got."""
     checks = Checks("tick-in-tick", box)
     column, row = FOREGROUND_CLOCK
     commands = quiet(["D:", r"C:\CLOCK %d %d 1" % (column, row), "NEST %d %d %d %d" % (column, row, ticks, waits),

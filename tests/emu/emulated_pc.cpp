@@ -422,7 +422,7 @@ bool EmulatedPc::RunUntilBack(const CpuState& from, const CpuState& back, uint64
         fault_ = std::string("emulation error: ") + uc_strerror(err);
         return false;
     }
-    if (!cameBack_ && nesting_ != Nesting::Counting) {
+    if (!cameBack_ && nesting_ != Nesting::Counting && nesting_ != Nesting::AtVideoCalls) {
         const CpuState s = ReadState();
         fault_ = "did not come back within " + std::to_string(instructionLimit) + " instructions (at " +
                  Hex(s.Cs, 4) + ":" + Hex(s.Eip, 4) + ")";
@@ -480,6 +480,62 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, NestedInterrupt&
     return report;
 }
 
+TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, TicksInVideoCalls& during,
+                                   uint64_t instructionLimit) {
+    TickReport report;
+    std::vector<uint8_t> before;
+    BeginTick(interrupted, report, before);
+    CpuState from = TakeTimerInterrupt(interrupted);
+
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnNestingInstruction), this, 1, 0),
+          "hook nesting");
+    during.Taken = 0;
+    held_ = false;
+    bool back = true;
+    for (;;) {
+        nesting_ = Nesting::AtVideoCalls;
+        holdAfterVideoCall_ = false;
+        back = RunUntilBack(from, interrupted, instructionLimit);
+        if (!back || cameBack_) break;
+        if (!held_) {
+            fault_ = "did not come back within " + std::to_string(instructionLimit) + " instructions";
+            back = false;
+            break;
+        }
+        // Held at the instruction after a video call: the ticks come in there.
+        nesting_ = Nesting::Nested;
+        from = StateAt(heldLinear_);
+        for (unsigned n = 0; back && n < during.PerCall; ++n) {
+            back = RunUntilBack(TakeTimerInterrupt(from), from, instructionLimit);
+            if (back) from = StateAt(heldLinear_);
+            ++during.Taken;
+        }
+        if (!back) {
+            fault_ = "a tick that came in during a video call: " + fault_;
+            break;
+        }
+        WriteState(from);
+        // The runaway guard: ticks that make video calls without end.
+        if (ourInstructions_ > instructionLimit) {
+            fault_ = "did not come back within " + std::to_string(instructionLimit) + " instructions of ours, " +
+                     std::to_string(during.Taken) + " ticks having come in";
+            back = false;
+            break;
+        }
+    }
+    nesting_ = Nesting::Off;
+    held_ = false;
+    holdAfterVideoCall_ = false;
+    Check(uc_hook_del(uc_, hook), "remove nesting hook");
+
+    report.After = ReadState();
+    if (back) report.After.Eip = interrupted.Eip;
+    report.Fault = fault_;
+    EndTick(interrupted, report, before);
+    return report;
+}
+
 bool EmulatedPc::IsHeldInstruction(uint64_t address) const {
     if (!held_ || address != heldLinear_) return false;
     uint16_t ss, sp;
@@ -511,7 +567,10 @@ void EmulatedPc::OnNestingInstruction(uc_struct* uc, uint64_t address, uint32_t,
             return;
         }
     }
-    if (pc.nesting_ == Nesting::Counting && --pc.nestCountdown_ == 0) {
+    const bool hold = pc.nesting_ == Nesting::AtVideoCalls ? pc.holdAfterVideoCall_
+                                                           : pc.nesting_ == Nesting::Counting && --pc.nestCountdown_ == 0;
+    if (hold) {
+        pc.holdAfterVideoCall_ = false;
         pc.held_ = true;
         pc.heldLinear_ = address;
         uc_reg_read(uc, UC_X86_REG_SS, &pc.heldSs_);
@@ -635,6 +694,7 @@ void EmulatedPc::OnInterrupt(uc_struct* uc, uint32_t vector, void* self) {
     s.Eflags = r.Carry ? (s.Eflags | FlagCarry) : (s.Eflags & ~FlagCarry);
     pc.WriteState(s);
 
+    if (vector == 0x10 && pc.nesting_ == Nesting::AtVideoCalls) pc.holdAfterVideoCall_ = true;
     if (vector != 0x21) return;
     const uint8_t ah = uint8_t(function >> 8);
     // The simulated DOS keeps the end of an earlier program, so only this

@@ -73,6 +73,15 @@ struct NestedInterrupt {
     std::function<void()> OnReturn;  // called as soon as the second one is back
 };
 
+// Ticks that come in while the video BIOS serves a tick's call, as when a
+// hook of int 10h enables interrupts and waits: after every int 10h that
+// the tick itself makes (not the ticks that come in), PerCall more ticks
+// come in, one after the other, before it goes on.
+struct TicksInVideoCalls {
+    unsigned PerCall = 1;
+    unsigned Taken = 0;  // how many came in
+};
+
 struct RunReport {
     bool Ended = false;         // by int 21h function 4Ch or 31h
     std::string Fault;
@@ -129,6 +138,10 @@ public:
     TickReport DeliverTick(const CpuState& interrupted, uint64_t instructionLimit = 200'000);
     // The same, with a second tick inside it; the report covers both.
     TickReport DeliverTick(const CpuState& interrupted, NestedInterrupt& nested, uint64_t instructionLimit = 200'000);
+    // The same, with ticks inside its video BIOS calls; the report covers
+    // them all, and instructionLimit all of their instructions together.
+    TickReport DeliverTick(const CpuState& interrupted, TicksInVideoCalls& during,
+                           uint64_t instructionLimit = 200'000);
     // The program at InterruptedCs:Ip on its own stack, every register
     // holding a value derived from seed: high halves set, DF set, FS and GS
     // set, DS and ES arbitrary.
@@ -210,7 +223,7 @@ private:
     // one is held meanwhile (the hooks added before the nesting hook see its
     // instruction again when it resumes, and skip it), and the return that
     // ends the current run.
-    enum class Nesting { Off, Counting, Nested, Resumed };
+    enum class Nesting { Off, Counting, Nested, Resumed, AtVideoCalls };
     Nesting nesting_ = Nesting::Off;
     uint64_t nestCountdown_ = 0;
     bool held_ = false;
@@ -219,6 +232,7 @@ private:
     uint64_t returnLinear_ = 0;
     uint16_t returnSs_ = 0, returnSp_ = 0;
     bool cameBack_ = false;
+    bool holdAfterVideoCall_ = false;
 };
 
 // The ranges of `changed` that lie outside every range of `allowed`.

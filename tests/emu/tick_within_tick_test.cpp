@@ -1,6 +1,7 @@
 // A timer tick that comes in while the real CLOCK.EXE is still running a
 // tick, at every instruction of that tick in turn: its entry, its drawing,
-// its time keeping, its call of the old handler and its return.
+// its time keeping, its call of the old handler and its return; and more
+// ticks than lie between two seconds, come in during one drawing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -56,9 +57,22 @@ protected:
 
         // The same ticks one after the other, as they come when none
         // interrupts another.
-        for (int n = c.Outer; n <= c.Outer + c.Inside() + 1; ++n) {
+        for (int n = c.Outer; n <= c.Outer + c.Inside() + 2; ++n) {
             Tick(n);
             inOrder_.push_back(Now());
+        }
+        // The same ticks when those that come in find the first one's flag
+        // taken: counted after it, and drawing nothing.
+        Restore();
+        if (c.AndAThird) pc_->ArmNestedTick();
+        NestedInterrupt nested;
+        nested.BeforeInstruction = 2;  // just after the flag is taken
+        const TickReport tick = pc_->DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(c.Outer)), nested);
+        ASSERT_TRUE(tick.Returned && nested.Taken) << tick.Fault;
+        asPending_.push_back(Now());
+        for (int n = c.Outer + c.Inside() + 1; n <= c.Outer + c.Inside() + 2; ++n) {
+            Tick(n);
+            asPending_.push_back(Now());
         }
         Restore();
         before_ = Now();
@@ -86,7 +100,13 @@ protected:
     std::unique_ptr<EmulatedPc> pc_;
     std::vector<uint8_t> memory_;    // the PC just before the outer tick
     Snapshot before_;
-    std::vector<Snapshot> inOrder_;  // after the outer tick, each one inside it, and one more
+    std::vector<Snapshot> inOrder_;  // after the outer tick, each one inside it, and two more
+    std::vector<Snapshot> asPending_;  // after the ticks inside came as pending, and each of two more
+    // After all the ticks and k more, counted in either way.
+    bool AsCounted(size_t k) const {
+        const Snapshot now = Now();
+        return now == inOrder_[size_t(GetParam().Inside()) + k] || now == asPending_[k];
+    }
 };
 
 // Every drawing asks for the cursor twice, moves it to the clock, once after
@@ -146,18 +166,26 @@ TEST_P(TickWithinTick, AtEveryInstructionBothAreCountedInOrderAndChainedOnceAndN
         EXPECT_TRUE(shownWhenBack == shownWhenTaken || ShownInOrder(shownWhenBack))
             << "shown when the second tick came in: " << shownWhenTaken << ", when it was back: " << shownWhenBack;
 
-        const Snapshot both = Now();
+        // Counted as a tick of its own (before the flag is taken or after
+        // it is released) or as a pending one.
         const size_t all = size_t(c.Inside());
-        if (!(both == inOrder_[all])) {
+        const std::string shown = Shown();
+        if (!AsCounted(0)) {
             // Not yet counted: only where the first tick was past its last
             // look at the pending ticks, and then as if one tick fewer had come.
-            EXPECT_EQ(both.Shown, inOrder_[all - 1].Shown);
+            EXPECT_TRUE(shown == inOrder_[all - 1].Shown || shown == asPending_[0].Shown) << shown;
             delayedAt.insert(uint32_t(nested.Interrupted.Cs) * 16 + nested.Interrupted.Eip);
         }
-        // Counted, at the latest by the next tick.
+        // Counted by the next tick, after its own drawing, which may then
+        // have shown the time without them: the tick after it shows it.
         Tick(c.Outer + c.Inside() + 1);
-        EXPECT_TRUE(Now() == inOrder_[all + 1])
-            << "after one more tick: " << Shown() << ", in order " << inOrder_[all + 1].Shown;
+        const bool countedByNext = AsCounted(1);
+        EXPECT_TRUE(countedByNext || delayedAt.count(uint32_t(nested.Interrupted.Cs) * 16 + nested.Interrupted.Eip))
+            << "after one more tick: " << Shown() << ", in order " << inOrder_[all + 1].Shown << ", as pending "
+            << asPending_[1].Shown;
+        Tick(c.Outer + c.Inside() + 2);
+        EXPECT_TRUE(AsCounted(2)) << "after two more ticks: " << Shown() << ", in order " << inOrder_[all + 2].Shown
+                                  << ", as pending " << asPending_[2].Shown;
         if (HasFailure()) return;
     }
     EXPECT_GT(at, 40u) << "the tick was over before the second came in";
@@ -183,5 +211,83 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"TwoIntoADrawing", " 10 3 1", 12, 34, 56, 19, true},
         NestingCase{"TwoIntoADrawingBeforeACarryTo13", " 10 3 0", 12, 59, 59, 16, true}),
     [](const testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.Name); });
+
+// Ticks that come in while a drawing tick waits in its video calls, more of
+// them than lie between two seconds: they are counted, but none of them
+// draws, or its drawing would gather more ticks than it counts.
+struct DrawingOutlastsASecond {
+    const char* Name;
+    const char* Tail;  // the clock at column 10, row 3
+    uint8_t Hours, Minutes, Seconds;
+    int Outer;              // the drawing tick that they come into
+    unsigned PerVideoCall;  // ticks that come in during each video call
+    const char* Outers;     // the time the outer tick draws
+    const char* Newest;     // drawn by the next tick from outside
+    int LastDrawing;        // the last tick that draws, up to tick 80
+    const char* LastShown;
+};
+void PrintTo(const DrawingOutlastsASecond& c, std::ostream* out) { *out << c.Name; }
+
+class TicksDuringADrawing : public testing::TestWithParam<DrawingOutlastsASecond> {};
+
+TEST_P(TicksDuringADrawing, AreAllCountedAndChainedOnceAndTheNextTickFromOutsideDrawsTheNewestTime) {
+    const DrawingOutlastsASecond& c = GetParam();
+    std::unique_ptr<EmulatedPc> pc = Booted();
+    pc->Sim().SetTime(c.Hours, c.Minutes, c.Seconds, 0);
+    std::string why;
+    ASSERT_TRUE(pc->Load(ClockExe(), c.Tail, &why)) << why;
+    const RunReport run = pc->Run();
+    ASSERT_TRUE(run.Ended) << run.Fault;
+    pc->Sim().SetCursor(0, CursorColumn, CursorRow);
+    auto shown = [&] { return pc->Sim().TextAt(Column, Row, 8); };
+    auto tick = [&](int n) {
+        const TickReport report = pc->DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(n)));
+        EXPECT_TRUE(report.Returned) << "tick " << n << ": " << report.Fault;
+        return report.Drew();
+    };
+    for (int n = 1; n < c.Outer; ++n) tick(n);
+
+    TicksInVideoCalls during;
+    during.PerCall = c.PerVideoCall;
+    const TickReport outer = pc->DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(c.Outer)), during);
+    ASSERT_TRUE(outer.Returned) << outer.Fault;
+    const unsigned ticks = 1 + during.Taken;
+    EXPECT_EQ(during.Taken, 7 * c.PerVideoCall);
+    EXPECT_EQ(outer.Count(Kind::OldHandlerEntry), ticks);
+    EXPECT_EQ(outer.Count(Kind::Acknowledgement), ticks);
+    EXPECT_EQ(outer.Count(Kind::VideoCall), 7u) << "one drawing makes 7 video calls";
+    EXPECT_EQ(DrawingsInterleaved(outer), "");
+    EXPECT_EQ(DescribeDifference(outer.Before, outer.After), "");
+    EXPECT_EQ(shown(), c.Outers);
+    EXPECT_EQ(pc->Sim().CursorColumn(), CursorColumn);
+    EXPECT_EQ(pc->Sim().CursorRow(), CursorRow);
+
+    int n = c.Outer + int(ticks);
+    EXPECT_TRUE(tick(n)) << "the drawing due since a tick that came in";
+    EXPECT_EQ(shown(), c.Newest);
+    // Every tick counted once: the seconds that follow come on their ticks.
+    int lastDrawing = n;
+    for (++n; n <= 80; ++n)
+        if (tick(n)) lastDrawing = n;
+    EXPECT_EQ(lastDrawing, c.LastDrawing);
+    EXPECT_EQ(shown(), c.LastShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, TicksDuringADrawing,
+    testing::Values(
+        // 21 ticks, 20 to 40, count the second at 36; tick 41 draws it, and
+        // the seconds at 54 and 72 are drawn on the ticks after them.
+        DrawingOutlastsASecond{"ASecond", " 10 3 1", 12, 34, 56, 19, 3, "12:34:57", "12:34:58", 73, "12:35:00"},
+        // 35 ticks, 20 to 54, count two seconds and carry into the hour:
+        // the drawing stays due over the second one, not twice due.
+        DrawingOutlastsASecond{"TwoSecondsAndACarry", " 10 3 1", 12, 59, 58, 19, 5, "12:59:59", "13:00:01", 73,
+                               "13:00:02"},
+        // Interval 0 draws on every tick up to the one that counts a second:
+        // ticks 18 to 38 count two, and the drawings go on from tick 39 up
+        // to the next second, at 54.
+        DrawingOutlastsASecond{"IntervalZero", " 10 3 0", 12, 34, 56, 17, 3, "12:34:56", "12:34:58", 54,
+                               "12:34:58"}),
+    [](const testing::TestParamInfo<DrawingOutlastsASecond>& info) { return std::string(info.param.Name); });
 
 }  // namespace

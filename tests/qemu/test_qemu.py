@@ -255,14 +255,14 @@ def kept_screen(mode):
 
 
 # NEST above CLOCK hands it every tick with interrupts enabled, and its
-# INT 10h hook enables them and waits for a tick in each call inside the
+# INT 10h hook enables them and waits for ticks in each call inside the
 # drawing, where SeaVGABIOS alone would hold them off: the machine lives,
 # every tick is counted and handed on once, and no torn time shows. A hang
 # ends when NEST's own heartbeat (its result file, every 18 ticks) stops,
-# the file telling how far it got. One tick a call: at 3 the seven calls of
-# a drawing outlast its one-second interval, and drawings follow one another
-# without end.
-TICK_IN_TICK = {"name": "tick-in-tick", "program": "nest", "words": "{column} {row} 182 1", "result": "NEST.BIN",
+# the file telling how far it got. Three ticks a call: the seven calls of a
+# drawing outlast its one-second interval, so a second is counted during a
+# drawing and drawings follow one another.
+TICK_IN_TICK = {"name": "tick-in-tick", "program": "nest", "words": "{column} {row} 182 3", "result": "NEST.BIN",
                 "judge_result": foreground.judge_nest, "describe": foreground.describe_nest}
 # A program's index to the CRT controller, written a tick before its value,
 # still selects the register when the value comes, over drawings.
