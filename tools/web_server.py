@@ -173,9 +173,11 @@ class CountingWriter:
         self.server = server
 
     def write(self, data):
-        written = self.raw.write(data)
-        self.server.count_sent(written)
-        return written
+        # Counted before it goes out: a client can have the bytes, and its
+        # test read the count, before this thread runs again. The writer
+        # sends all or raises, so only a broken connection is overcounted.
+        self.server.count_sent(len(data))
+        return self.raw.write(data)
 
     def __getattr__(self, name):
         return getattr(self.raw, name)
