@@ -23,7 +23,11 @@ set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
 set(web_sources ${WEB_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/make_page.py
                 ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE} ${CMAKE_SOURCE_DIR}/tools/precompress.py)
-set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt)
+# Which of the usual build's functions a sleep may unwind, for the worker.
+set(EMULATORS_FRAMES_SOURCES ${EMULATORS_DIR}/dist/wdosbox-x.wasm ${EMULATORS_DIR}/dist/wdosbox-x.js.symbols)
+list(APPEND web_sources ${EMULATORS_FRAMES_SOURCES} ${CMAKE_SOURCE_DIR}/tools/emulator_frames.py)
+set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt
+                ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js)
 set(web_copies)
 # Files copied into a folder of the site, by their own names.
 function(add_site_files folder)
@@ -65,6 +69,8 @@ add_custom_command(
             ${CMAKE_SOURCE_DIR}/README.md ${EMULATORS_PACKAGE} ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
     ${web_copies}
     COMMAND ${CMAKE_COMMAND} -E copy ${EMULATORS_LICENSE} ${WEB_SITE_DIR}/emulators/LICENSE.txt
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/emulator_frames.py
+            ${EMULATORS_FRAMES_SOURCES} ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/precompress.py
             ${WEB_SITE_DIR} ${CMAKE_BINARY_DIR}/web-compressed ${precompress_brotli}
     DEPENDS ${web_sources}

@@ -240,6 +240,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._status = code
         super().send_response(code, message)
 
+    # Cross-origin isolation, which a SharedArrayBuffer needs: with it,
+    # DOSBox-X's build without JavaScript Promise Integration gets keys
+    # while it cannot return to the event loop (MORE's wait).
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
     def not_modified(self, etag, modified):
         # If-Modified-Since counts only without If-None-Match.
         tags = self.headers.get("If-None-Match")
