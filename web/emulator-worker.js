@@ -44,13 +44,35 @@ function nextTurn(run) {
 }
 
 // Keys written by the page into shared memory (emulator.js): a count of
-// keys written, one of keys taken, then a ring of entries of key, pressed,
-// time. Only the usual build takes them so (see guardedSleep).
+// keys written, one of keys taken, a count of the page's questions for the
+// running program, then a ring of entries of key, pressed, time. Only the
+// usual build takes them so (see guardedSleep).
 const KEYS_WRITTEN = 0;
 const KEYS_TAKEN = 1;
-const KEYS_HEADER = 2;
+const PROGRAM_ASKED = 2;
+const KEYS_HEADER = 3;
 const KEY_ENTRY = 3;
 let keys = null;
+// Questions answered, by DOSBox-X's worker or here; and those answered
+// here, whose messages DOSBox-X's worker must not answer again.
+let programAnswered = 0;
+let programAnsweredHere = 0;
+
+// The page asks which program runs before it types a command (a shell
+// command that waits is ended first): a question that came while the
+// emulator waits here is answered here, as DOSBox-X's worker would.
+function answerProgram() {
+    const asked = Atomics.load(keys, PROGRAM_ASKED);
+    if (asked === programAnswered) {
+        return;
+    }
+    programAnsweredHere += asked - programAnswered;
+    programAnswered = asked;
+    const module = self.Module;
+    const program = module._emGetRunningProgram();
+    postMessage({ name: "ws-get-running-program",
+                  props: { program: program !== 0 ? module.UTF8ToString(program) : "", sessionId: module.sessionId } });
+}
 
 function takeKeys() {
     if (keys === null) {
@@ -142,6 +164,7 @@ function waitHere(ms) {
     if (keys !== null) {
         Atomics.wait(keys, KEYS_WRITTEN, Atomics.load(keys, KEYS_TAKEN), ms);
         takeKeys();
+        answerProgram();
     }
     if (Date.now() - lastBeat >= BEAT_MS) {
         beat();
@@ -172,8 +195,16 @@ function guardedSleep(sleep) {
 }
 
 // The page's own messages; DOSBox-X's start with "wc-".
-function pageMessage(data) {
-    if (data?.clockPage === "keys") {
+function pageMessage(event) {
+    const data = event.data;
+    if (data?.name === "wc-get-running-program" && keys !== null) {
+        if (programAnsweredHere > 0) {
+            programAnsweredHere--;
+            event.stopImmediatePropagation();
+        } else {
+            programAnswered++;
+        }
+    } else if (data?.clockPage === "keys") {
         keys = new Int32Array(data.buffer);
     } else if (data?.clockPage === "hidden") {
         const hidden = data.hidden === true;
@@ -190,7 +221,8 @@ function pageMessage(data) {
         }
     }
 }
-self.addEventListener("message", (event) => pageMessage(event.data));
+// Before DOSBox-X's own listener, which it must be able to stop.
+self.addEventListener("message", pageMessage);
 
 if (BUILD === "wdosbox-x.js") {
     importScripts("emulators/wdosbox-x.frames.js");

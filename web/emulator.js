@@ -12,9 +12,11 @@ let compiled = null;
 
 // Keys for the usual build go through shared memory where the page is
 // cross-origin isolated: it takes them there while it cannot return to
-// take messages (emulator-worker.js says when). Counts of keys written and
-// taken, then a ring of entries of key, pressed, time.
-const KEYS_HEADER = 2;
+// take messages (emulator-worker.js says when), and answers there which
+// program runs. Counts of keys written and taken and of questions for the
+// program, then a ring of entries of key, pressed, time.
+const PROGRAM_ASKED = 2;
+const KEYS_HEADER = 3;
 const KEY_ENTRY = 3;
 const KEYS_RING = 1024;
 
@@ -138,9 +140,14 @@ export class Emulator {
             sessionId,
             net: null,
             sendMessageToServer: (name, props, transfer) => {
-                if (!(name === "wc-add-key" && keys !== null && putKey(keys, props))) {
-                    worker.postMessage({ name, props }, transfer ?? []);
+                if (name === "wc-add-key" && keys !== null && putKey(keys, props)) {
+                    return;
                 }
+                if (name === "wc-get-running-program" && keys !== null) {
+                    Atomics.add(keys, PROGRAM_ASKED, 1);
+                    Atomics.notify(keys, 0);
+                }
+                worker.postMessage({ name, props }, transfer ?? []);
             },
             initMessageHandler: (newHandler) => {
                 handler = newHandler;

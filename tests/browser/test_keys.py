@@ -11,7 +11,9 @@ phone (Chromium only): a phone (Chromium's emulation) types CLOCK 80 1 1 with ta
   text field alone and sees the rejection; the screen fits its width, and
   in full screen, landscape, the screen and the keys fit the window.
 more: the MORE button, then CLOCK 1 25 1: MORE is ended, the command typed
-  whole and rejected for its row.
+  whole and rejected for its row, in the emulator DOS started in.
+more-nojspi (Chromium only): the same without JavaScript Promise
+  Integration, so in DOSBox-X's usual build, as in WebKit.
 altgr: characters made with AltGr, as Windows and Linux send them, reach
   DOS as themselves; Ctrl and Ctrl+Alt with a letter stay chords.
 screen (Chromium only): on a desktop, a DOS pixel is a whole number of
@@ -122,7 +124,7 @@ PHONE_LINES = [["RESCAN"], ["CLOKC", "CLOCK 80 1 1"], ["SNAP 1 P.BIN"]]
 def cases_for(scenario):
     if scenario == "phone":
         return {"lines": PHONE_LINES, "screen": "P.BIN"}
-    if scenario in ("more", "screen"):
+    if scenario in ("more", "more-nojspi", "screen"):
         return {"screen": "M.BIN"}
     if scenario == "altgr":
         return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
@@ -181,6 +183,15 @@ def judge_more(checks, out, results):
     checks.expect(not any("Bad command" in line for line in lines),
                   "a command was typed into MORE: \"Bad command\" on the screen", snap)
     rejection(checks, snap, "CLOCK 1 25 1", 2)
+    # A trap in MORE makes the page boot DOS again, which then takes the
+    # command at its prompt.
+    checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
+
+
+def judge_more_nojspi(checks, out, results):
+    checks.expect(results.get("wasm") == ["wdosbox-x.wasm"],
+                  "the page took %s, not DOSBox-X's usual build" % results.get("wasm"))
+    judge_more(checks, out, results)
 
 
 def held_at_presses(sent, key):
@@ -226,8 +237,8 @@ def judge_shortcuts(checks, out, results):
                       % (step, seen, focus, "shown" if overlay else "hidden"))
 
 
-JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "altgr": judge_altgr,
-          "shortcuts": judge_shortcuts}
+JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "more-nojspi": judge_more_nojspi,
+          "altgr": judge_altgr, "shortcuts": judge_shortcuts}
 
 
 def main():
