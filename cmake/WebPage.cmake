@@ -95,4 +95,9 @@ if(CLOCK_TESTS)
     add_test(NAME web.server COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_web_server.py)
     add_test(NAME web.make_page COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_make_page.py)
     set_tests_properties(web.server web.make_page PROPERTIES LABELS web TIMEOUT 60)
+    # The usual build's functions a sleep may unwind, read from its WebAssembly.
+    add_test(NAME web.emulator_frames COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_frames.py)
+    set_tests_properties(web.emulator_frames PROPERTIES LABELS web TIMEOUT 60
+        ENVIRONMENT CLOCK_WEB_SITE=${WEB_SITE_DIR}
+        REQUIRED_FILES ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js)
 endif()
