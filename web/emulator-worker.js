@@ -14,9 +14,10 @@ const BUILD = self.location.search.slice(1);
 // time has passed, which kept a core busy passing messages. Here a sleep
 // waits on a timer instead, at least this long: DOSBox-X catches up at most
 // 20 ms of lag, and CLOCK would show more as lost time.
-const WAIT_MS = 8;
-// While the page is hidden nothing is drawn: longer waits, and DOSBox-X
-// skips drawing all but one frame in 11 (its own frameskip, 10 at most).
+const WAIT_MS = 10;
+// While the page is hidden nothing is drawn: longer waits, DOSBox-X skips
+// drawing all but one frame in 11 (its own frameskip, 10 at most), and the
+// lines it draws are held here (see holdLines).
 const HIDDEN_WAIT_MS = 14;
 const HIDDEN_FRAMESKIP = 10;
 // DOSBox-X's own period for looking whether it is paused.
@@ -194,6 +195,58 @@ function guardedSleep(sleep) {
     };
 }
 
+// The screen's changed lines, as DOSBox-X sends them (RGB, from a row on),
+// kept while the page is hidden in one frame of this worker's: the page
+// gets the rows they changed, at once, when it shows again.
+let frameWidth = 0;
+let frameHeight = 0;
+let held = null;
+let heldRows = null;
+const post = self.postMessage.bind(self);
+
+function holdLines(lines) {
+    const row = frameWidth * 3;
+    if (held === null) {
+        held = new Uint8Array(row * frameHeight);
+        heldRows = new Uint8Array(frameHeight);
+    }
+    for (const { start, heapu8 } of lines) {
+        held.set(heapu8.subarray(0, held.length - start * row), start * row);
+        heldRows.fill(1, start, start + Math.ceil(heapu8.length / row));
+    }
+}
+
+function showHeldLines() {
+    if (held === null) {
+        return;
+    }
+    const row = frameWidth * 3;
+    const lines = [];
+    for (let start = heldRows.indexOf(1); start !== -1; start = heldRows.indexOf(1, start)) {
+        let end = heldRows.indexOf(0, start);
+        end = end === -1 ? frameHeight : end;
+        lines.push({ start, heapu8: held.slice(start * row, end * row) });
+        start = end;
+    }
+    held = heldRows = null;
+    if (lines.length > 0) {
+        post({ name: "ws-update-lines", props: { lines, sessionId: self.Module?.sessionId } },
+             lines.map((line) => line.heapu8.buffer));
+    }
+}
+
+self.postMessage = (data, transfer) => {
+    if (data?.name === "ws-frame-set-size") {
+        frameWidth = data.props.width;
+        frameHeight = data.props.height;
+        held = heldRows = null;
+    } else if (data?.name === "ws-update-lines" && waitMs === HIDDEN_WAIT_MS && frameWidth > 0) {
+        holdLines(data.props.lines);
+        return;
+    }
+    post(data, transfer);
+};
+
 // The page's own messages; DOSBox-X's start with "wc-".
 function pageMessage(event) {
     const data = event.data;
@@ -212,6 +265,9 @@ function pageMessage(event) {
             return;
         }
         waitMs = hidden ? HIDDEN_WAIT_MS : WAIT_MS;
+        if (!hidden) {
+            showHeldLines();
+        }
         const event = hidden ? "hand_incfskip" : "hand_decfskip";
         const module = self.Module;
         if (typeof module?._TriggerEventByName === "function") {

@@ -256,6 +256,13 @@ async function launch(options) {
                 return ["page error: the page's errors could not be read: " + error.message];
             }
         },
+        cover: async () => {
+            // A tab behind another stays shown in MiniBrowser.
+            await call(session, "POST", "/window/minimize", {});
+            return async () => {
+                await call(session, "POST", "/window/rect", viewport);
+            };
+        },
         devtools: async () => {
             throw unsupported("webkit", "open a DevTools session");
         },
