@@ -9,8 +9,10 @@ engine made and the page's errors.
 """
 
 import argparse
+import json
 import os
 import sys
+import time
 import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
@@ -27,6 +29,10 @@ DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
 CLOCK_SLACK_S = 1.5
+# Against this machine's clock: the same, and the time between typing the
+# command and SNAP.COM's start.
+HOST_SLACK_S = 2
+TICKS_PER_S = 1193182 / 65536
 
 
 # What each screen was typed as, for a failure's message.
@@ -56,6 +62,23 @@ def clock_seconds(checks, snap):
     checks.expect(abs(off) <= CLOCK_SLACK_S,
                   "%s: the clock shows %s, %.1f s off the BIOS time" % (snap.name, text, off), snap)
     return seconds
+
+
+def host_seconds_of_day(epoch_s):
+    moment = time.localtime(epoch_s)
+    return moment.tm_hour * 3600 + moment.tm_min * 60 + moment.tm_sec + epoch_s % 1
+
+
+def judge_against_host(checks, out, snap, shown):
+    """The clock against this machine's, when SNAP.COM took the screen.
+    DOS's own time keeps step with CLOCK's ticks: only this shows ticks
+    that the emulator never ran."""
+    with open(os.path.join(out, "S2.json")) as f:
+        record = json.load(f)
+    taken = record["typedAt"] / 1000 + record["snapTicks"] / TICKS_PER_S
+    off = dosbox.day_difference(shown, host_seconds_of_day(taken))
+    checks.expect(abs(off) <= HOST_SLACK_S, "after DOS stood idle at its prompt the clock is %.1f s off this "
+                  "machine's clock" % off, snap)
 
 
 def judge_start_screen(checks, snap):
@@ -135,6 +158,8 @@ def main():
             passed = dosbox.day_difference(later.seconds_of_day(), start.seconds_of_day())
             checks.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
                           "the clock went on %d s while %.1f s passed" % (shown, passed), later)
+        if second is not None:
+            judge_against_host(checks, args.out, later, second)
     if rejected is not None:
         rejection(checks, rejected, "CLOCK 80 1 1", 1)
     png = os.path.join(args.out, "page.png")
