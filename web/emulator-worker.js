@@ -144,7 +144,13 @@ function withTimedSleep(imports) {
 // (under DOS_Shell::CMD_MORE and PAUSED()). Such a sleep is not taken:
 // the emulator stays on this thread, waits on the shared keys until the
 // wake-up time or a key, and takes the keys from there, since messages
-// reach it only when it returns. Without shared memory it only goes on.
+// reach it only when it returns. Without shared memory (a host that does
+// not isolate the page) it can only go on, which the boot's writing needs
+// for a moment; a wait for a key would go on for good, a core busy and
+// deaf to keys, so after a while the sleep is taken, the emulator traps
+// and the page boots DOS again, saying so.
+const UNWINDABLE_LIMIT_MS = 3000;
+let unwindableSince = null;
 
 // The emulator itself skips a sleep this soon after it woke; below it, less
 // a margin, no stack need be looked at.
@@ -184,10 +190,14 @@ function guardedSleep(sleep) {
         const module = self.Module;
         if (nonSkippable || Date.now() - module.last_wakeup >= SLEEP_SKIPPED_MS - SKIPPED_MARGIN_MS) {
             if (!windable(new Error().stack)) {
-                waitHere(nonSkippable ? Math.max(ms, waitMs) : 0);
-                return undefined;
+                unwindableSince ??= Date.now();
+                if (keys !== null || Date.now() - unwindableSince < UNWINDABLE_LIMIT_MS) {
+                    waitHere(nonSkippable ? Math.max(ms, waitMs) : 0);
+                    return undefined;
+                }
             }
         }
+        unwindableSince = null;
         const slept = module.sleep_count;
         const result = sleep(ms, nonSkippable);
         windingUp = module.sleep_count !== slept;

@@ -19,6 +19,7 @@ const BOOT_TIMEOUT_MS = 90000;
 // DOS left at its prompt, nothing typed, before the clock is read against
 // this machine's: time the emulator's sleeps lost would show by then.
 const IDLE_MS = 10000;
+const START_SNAP_TICKS = 18;
 const SNAP_TICKS = 91;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -39,7 +40,8 @@ async function drive(session) {
 
     // No click first: the keys go wherever the page put the focus.
     await typeLine(session, "RESCAN");
-    await typeLine(session, "SNAP 18 S1.BIN");
+    await typeLine(session, "SNAP " + START_SNAP_TICKS + " S1.BIN");
+    const startTypedAt = Date.now();
     fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
     note("start screen read");
 
@@ -52,7 +54,10 @@ async function drive(session) {
     await typeLine(session, "-2.BIN");
     const typedAt = Date.now();
     fs.writeFileSync(path.join(outDir, "S2.BIN"), await readWhenWritten(session, "$-2.BIN"));
-    fs.writeFileSync(path.join(outDir, "S2.json"), JSON.stringify({ typedAt, snapTicks: SNAP_TICKS }) + "\n");
+    fs.writeFileSync(path.join(outDir, "typed.json"), JSON.stringify({
+        "S1.BIN": { typedAt: startTypedAt, snapTicks: START_SNAP_TICKS },
+        "S2.BIN": { typedAt, snapTicks: SNAP_TICKS },
+    }) + "\n");
     note("clock read again after " + IDLE_MS / 1000 + " s at the prompt");
 
     await typeLine(session, "CLOCK 80 1 1");

@@ -12,7 +12,6 @@ import argparse
 import json
 import os
 import sys
-import time
 import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
@@ -29,7 +28,7 @@ DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
 CLOCK_SLACK_S = 1.5
-# Against this machine's clock: the same, and the time between typing the
+# Against this machine's clock: the same, and the time between typing each
 # command and SNAP.COM's start.
 HOST_SLACK_S = 2
 TICKS_PER_S = 1193182 / 65536
@@ -64,21 +63,17 @@ def clock_seconds(checks, snap):
     return seconds
 
 
-def host_seconds_of_day(epoch_s):
-    moment = time.localtime(epoch_s)
-    return moment.tm_hour * 3600 + moment.tm_min * 60 + moment.tm_sec + epoch_s % 1
-
-
 def judge_against_host(checks, out, snap, shown):
-    """The clock against this machine's, when SNAP.COM took the screen.
+    """How far the clock went on from the start screen to the later one,
+    against this machine's clock, with DOS idle at its prompt between them.
     DOS's own time keeps step with CLOCK's ticks: only this shows ticks
     that the emulator never ran."""
-    with open(os.path.join(out, "S2.json")) as f:
-        record = json.load(f)
-    taken = record["typedAt"] / 1000 + record["snapTicks"] / TICKS_PER_S
-    off = dosbox.day_difference(shown, host_seconds_of_day(taken))
-    checks.expect(abs(off) <= HOST_SLACK_S, "after DOS stood idle at its prompt the clock is %.1f s off this "
-                  "machine's clock" % off, snap)
+    with open(os.path.join(out, "typed.json")) as f:
+        typed = json.load(f)
+    taken = [typed[name]["typedAt"] / 1000 + typed[name]["snapTicks"] / TICKS_PER_S for name in ("S1.BIN", "S2.BIN")]
+    passed = taken[1] - taken[0]
+    checks.expect(abs(shown - passed) <= HOST_SLACK_S, "with DOS idle at its prompt the clock went on %d s while "
+                  "this machine's clock went on %.1f s" % (shown, passed), snap)
 
 
 def judge_start_screen(checks, snap):
@@ -158,8 +153,7 @@ def main():
             passed = dosbox.day_difference(later.seconds_of_day(), start.seconds_of_day())
             checks.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
                           "the clock went on %d s while %.1f s passed" % (shown, passed), later)
-        if second is not None:
-            judge_against_host(checks, args.out, later, second)
+            judge_against_host(checks, args.out, later, shown)
     if rejected is not None:
         rejection(checks, rejected, "CLOCK 80 1 1", 1)
     png = os.path.join(args.out, "page.png")
