@@ -80,16 +80,14 @@ endforeach()
 
 # How the page takes keys (tests/browser/test_keys.py says what each
 # scenario shows), in every engine; each about 15 s. The phone and the
-# desktop's pixel scale are Chromium's alone: only it emulates them. MORE is not tried in WebKit: the
-# DOSBox-X build it runs (it has no JavaScript Promise Integration) stops
-# with "unreachable" as soon as MORE waits for a key, in Chromium too
-# (web/emulator-worker.js says why its guard cannot cover that wait).
+# desktop's pixel scale are Chromium's alone: only it emulates them. MORE
+# also in Chromium without JavaScript Promise Integration (more-nojspi):
+# DOSBox-X's usual build, which WebKit runs, waits for MORE's key otherwise
+# than the other (web/emulator-worker.js).
 foreach(engine chromium firefox webkit)
-    set(scenarios altgr shortcuts restart)
+    set(scenarios altgr shortcuts restart more)
     if(engine STREQUAL "chromium")
-        list(APPEND scenarios more phone screen)
-    elseif(engine STREQUAL "firefox")
-        list(APPEND scenarios more)
+        list(APPEND scenarios more-nojspi phone screen)
     endif()
     foreach(scenario ${scenarios})
         add_test(NAME browser.${engine}.${scenario}

@@ -26,7 +26,11 @@ set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 set(web_sources ${WEB_SOURCE_DIR}/index.html ${WEB_PAGE_FILES} ${CMAKE_SOURCE_DIR}/README.md
                 ${CMAKE_SOURCE_DIR}/tools/make_page.py ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE}
                 ${CMAKE_SOURCE_DIR}/tools/precompress.py ${CMAKE_SOURCE_DIR}/tools/make_service_worker.py)
-set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt ${WEB_SITE_DIR}/service-worker.js)
+# Which of the usual build's functions a sleep may unwind, for the worker.
+set(EMULATORS_FRAMES_SOURCES ${EMULATORS_DIR}/dist/wdosbox-x.wasm ${EMULATORS_DIR}/dist/wdosbox-x.js.symbols)
+list(APPEND web_sources ${EMULATORS_FRAMES_SOURCES} ${CMAKE_SOURCE_DIR}/tools/emulator_frames.py)
+set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt ${WEB_SITE_DIR}/service-worker.js
+                ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js)
 set(web_copies)
 # Files copied into a folder of the site, by their own names.
 function(add_site_files folder)
@@ -75,7 +79,10 @@ add_custom_command(
             ${CMAKE_SOURCE_DIR}/README.md ${EMULATORS_PACKAGE} ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
     ${web_copies}
     COMMAND ${CMAKE_COMMAND} -E copy ${EMULATORS_LICENSE} ${WEB_SITE_DIR}/emulators/LICENSE.txt
-    # The service worker names its release by the hashes of all the files.
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/emulator_frames.py
+            ${EMULATORS_FRAMES_SOURCES} ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js
+    # The service worker names its release by the hashes of all the files,
+    # the frames just written among them.
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_service_worker.py
             ${WEB_SOURCE_DIR}/service-worker.js ${WEB_SITE_DIR}
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/precompress.py
@@ -105,4 +112,9 @@ if(CLOCK_TESTS)
     find_program(NODE_EXECUTABLE node)
     add_test(NAME web.emulator_clock COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_clock.js)
     set_tests_properties(web.server web.make_page web.emulator_clock PROPERTIES LABELS web TIMEOUT 60)
+    # The usual build's functions a sleep may unwind, read from its WebAssembly.
+    add_test(NAME web.emulator_frames COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_frames.py)
+    set_tests_properties(web.emulator_frames PROPERTIES LABELS web TIMEOUT 60
+        ENVIRONMENT CLOCK_WEB_SITE=${WEB_SITE_DIR}
+        REQUIRED_FILES ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js)
 endif()

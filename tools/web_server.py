@@ -49,8 +49,11 @@ PRECOMPRESSED = (("br", ".br"), ("gzip", ".gz"))
 # each time whether it is still the current one.
 CACHE_CONTROL = "no-cache"
 # Sent with every response, as (name, value): the place for headers the
-# whole site needs, such as cross-origin isolation's two.
-SITE_HEADERS = ()
+# whole site needs. Cross-origin isolation, which a SharedArrayBuffer needs:
+# with it, DOSBox-X's build without JavaScript Promise Integration gets keys
+# while it cannot return to the event loop (MORE's wait).
+SITE_HEADERS = (("Cross-Origin-Opener-Policy", "same-origin"),
+                ("Cross-Origin-Embedder-Policy", "require-corp"))
 
 ABSOLUTE_FORM = re.compile(r"[A-Za-z][A-Za-z0-9+.-]*://")
 QVALUE = re.compile(r"0(\.[0-9]{0,3})?|1(\.0{0,3})?")

@@ -1,30 +1,187 @@
 // The emulator's worker: DOSBox-X's own worker script, named after "?" in
-// this script's address, plus a beat. The beats carry this thread's clock
-// and what emulator-clock.js tells of the emulated PC's time, by which the
-// page follows its boot and its catching up after a stall.
+// this script's address, plus a beat, sleeps that wait here, and keys
+// through shared memory where the page can share it. The beats carry this
+// thread's clock and what emulator-clock.js tells of the emulated PC's time,
+// by which the page follows its boot and its catching up after a stall.
 "use strict";
 
 const BEAT_MS = 500;
 const BUILD = self.location.search.slice(1);
 
+// DOSBox-X sleeps a millisecond at a time when DOS is idle (its dos idle
+// api); its own sleep asks the page to wake it, again and again until that
+// time has passed, which kept a core busy passing messages. Here a sleep
+// waits on a timer instead, at least this long: DOSBox-X catches up at most
+// 20 ms of lag, and CLOCK would show more as lost time.
+const WAIT_MS = 10;
+// While the page is hidden nothing is drawn: longer waits, DOSBox-X skips
+// drawing all but one frame in 11 (its own frameskip, 10 at most), and the
+// lines it draws are held here (see holdLines).
+const HIDDEN_WAIT_MS = 14;
+const HIDDEN_FRAMESKIP = 10;
+// DOSBox-X's own period for looking whether it is paused.
+const PAUSED_WAIT_MS = 16;
+
+let waitMs = WAIT_MS;
+let lastBeat = 0;
+
+function beat() {
+    lastBeat = Date.now();
+    postMessage({ beat: lastBeat, ...self.emulatorClock.report() });
+}
+
+// While the PC runs fast to catch up on a stall (emulator-clock.js) its
+// sleeps are no idle time: waiting in them would slow the catching up.
+function catchingUp() {
+    return self.emulatorClock?.catchingUp() === true;
+}
+
+// Its turn after the messages already queued, without a timer's delay.
+const turns = new MessageChannel();
+let onTurn = null;
+turns.port1.onmessage = () => {
+    const run = onTurn;
+    onTurn = null;
+    run();
+};
+function nextTurn(run) {
+    onTurn = run;
+    turns.port2.postMessage(null);
+}
+
+// Keys written by the page into shared memory (emulator.js): a count of
+// keys written, one of keys taken, a count of the page's questions for the
+// running program, then a ring of entries of key, pressed, time. Only the
+// usual build takes them so (see guardedSleep).
+const KEYS_WRITTEN = 0;
+const KEYS_TAKEN = 1;
+const PROGRAM_ASKED = 2;
+const KEYS_HEADER = 3;
+const KEY_ENTRY = 3;
+let keys = null;
+// Questions answered, by DOSBox-X's worker or here; and those answered
+// here, whose messages DOSBox-X's worker must not answer again.
+let programAnswered = 0;
+let programAnsweredHere = 0;
+
+// The page asks which program runs before it types a command (a shell
+// command that waits is ended first): a question that came while the
+// emulator waits here is answered here, as DOSBox-X's worker would.
+function answerProgram() {
+    const asked = Atomics.load(keys, PROGRAM_ASKED);
+    if (asked === programAnswered) {
+        return;
+    }
+    programAnsweredHere += asked - programAnswered;
+    programAnswered = asked;
+    const module = self.Module;
+    const program = module._emGetRunningProgram();
+    postMessage({ name: "ws-get-running-program",
+                  props: { program: program !== 0 ? module.UTF8ToString(program) : "", sessionId: module.sessionId } });
+}
+
+function takeKeys() {
+    if (keys === null) {
+        return;
+    }
+    const written = Atomics.load(keys, KEYS_WRITTEN);
+    let taken = Atomics.load(keys, KEYS_TAKEN);
+    const ring = (keys.length - KEYS_HEADER) / KEY_ENTRY;
+    for (; taken !== written; taken++) {
+        const at = KEYS_HEADER + (taken % ring) * KEY_ENTRY;
+        self.Module._addKey(keys[at], keys[at + 1] === 1, keys[at + 2]);
+    }
+    Atomics.store(keys, KEYS_TAKEN, taken);
+}
+
+// Module.sync_sleep(wakeUp) as DOSBox-X's worker calls it, the wake-up time
+// (if the emulator asked for one) in Module.wakeUpAt.
+function timedSleep(module) {
+    return (wakeUp) => {
+        const wake = () => {
+            delete module.wakeUpAt;
+            if (module.alive) {
+                takeKeys();
+                wakeUp();
+            }
+        };
+        const wait = () => {
+            if (!module.alive) {
+                return;
+            }
+            if (module.paused === true) {
+                setTimeout(wait, PAUSED_WAIT_MS);
+            } else {
+                setTimeout(wake, Math.max(0, module.wakeUpAt - Date.now()));
+            }
+        };
+        if (module.wakeUpAt === undefined || catchingUp()) {
+            // Asked only to let the messages in, or no time to wait.
+            nextTurn(module.paused === true ? wait : wake);
+        } else {
+            module.wakeUpAt = Math.max(module.wakeUpAt, Date.now() + waitMs);
+            wait();
+        }
+    };
+}
+
+// The imports that set up DOSBox-X's sleep, by their names (the usual
+// build's import names are minified), each made to install the timed sleep.
+function withTimedSleep(imports) {
+    for (const own of Object.values(imports ?? {})) {
+        for (const [name, value] of Object.entries(own)) {
+            if (typeof value === "function" && /^init(Message|Timeout)SyncSleep$/.test(value.name)) {
+                own[name] = (...args) => {
+                    const result = value(...args);
+                    self.Module.sync_sleep = timedSleep(self.Module);
+                    return result;
+                };
+            }
+        }
+    }
+}
+
 // DOSBox-X's usual build (Asyncify) sleeps by unwinding its stack and
-// winding it up again, and stops with "unreachable" when the stack holds a
-// function that cannot be wound up: its console output, device_CON::Write
-// (function 7818 of emulators 8.4.2's wdosbox-x.wasm, by its .symbols file),
-// as the boot writes to the screen. A sleep asked for there is left out;
-// the emulator sleeps at its next chance.
-const UNSAFE_FRAME = "wasm-function[7818]";
-// MORE's wait is not guarded this way: MORE waits for its key in
-// device_CON::Read (7820) under DOS_Shell::CMD_MORE (10086), where a sleep
-// taken traps too as the stack is wound up; but keys reach the emulator only
-// as messages to this worker, which it reads only while the emulator
-// sleeps. With every sleep under CMD_MORE left out, MORE did not wait at
-// all: it ran on to the end of its text.
+// winding it up again, which only the functions Asyncify instrumented
+// survive (tools/emulator_frames.py lists them). A sleep with any other
+// function on the stack traps as the stack is wound up: the console's
+// output as the boot writes to the screen, and MORE's wait for its key
+// (under DOS_Shell::CMD_MORE and PAUSED()). Such a sleep is not taken:
+// the emulator stays on this thread, waits on the shared keys until the
+// wake-up time or a key, and takes the keys from there, since messages
+// reach it only when it returns. Without shared memory (a host that does
+// not isolate the page) it can only go on, which the boot's writing needs
+// for a moment; a wait for a key would go on for good, a core busy and
+// deaf to keys, so after a while the sleep is taken, the emulator traps
+// and the page boots DOS again, saying so.
+const UNWINDABLE_LIMIT_MS = 3000;
+let unwindableSince = null;
 
 // The emulator itself skips a sleep this soon after it woke; below it, less
 // a margin, no stack need be looked at.
 const SLEEP_SKIPPED_MS = 24;
 const SKIPPED_MARGIN_MS = 2;
+const WASM_FRAME = /wasm-function\[(\d+)\]/g;
+
+function windable(stack) {
+    for (const [, index] of stack.matchAll(WASM_FRAME)) {
+        if (!self.WINDABLE_FRAMES.has(Number(index))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+function waitHere(ms) {
+    if (keys !== null) {
+        Atomics.wait(keys, KEYS_WRITTEN, Atomics.load(keys, KEYS_TAKEN), ms);
+        takeKeys();
+        answerProgram();
+    }
+    if (Date.now() - lastBeat >= BEAT_MS) {
+        beat();
+    }
+}
 
 // The same import is called again to wind the stack up after a sleep: that
 // call must go through.
@@ -37,10 +194,15 @@ function guardedSleep(sleep) {
         }
         const module = self.Module;
         if (nonSkippable || Date.now() - module.last_wakeup >= SLEEP_SKIPPED_MS - SKIPPED_MARGIN_MS) {
-            if (new Error().stack.includes(UNSAFE_FRAME)) {
-                return undefined;
+            if (!windable(new Error().stack)) {
+                unwindableSince ??= Date.now();
+                if (keys !== null || Date.now() - unwindableSince < UNWINDABLE_LIMIT_MS) {
+                    waitHere(nonSkippable && !catchingUp() ? Math.max(ms, waitMs) : 0);
+                    return undefined;
+                }
             }
         }
+        unwindableSince = null;
         const slept = module.sleep_count;
         const result = sleep(ms, nonSkippable);
         windingUp = module.sleep_count !== slept;
@@ -48,22 +210,110 @@ function guardedSleep(sleep) {
     };
 }
 
+// The screen's changed lines, as DOSBox-X sends them (RGB, from a row on),
+// kept while the page is hidden in one frame of this worker's: the page
+// gets the rows they changed, at once, when it shows again.
+let frameWidth = 0;
+let frameHeight = 0;
+let held = null;
+let heldRows = null;
+const post = self.postMessage.bind(self);
+
+function holdLines(lines) {
+    const row = frameWidth * 3;
+    if (held === null) {
+        held = new Uint8Array(row * frameHeight);
+        heldRows = new Uint8Array(frameHeight);
+    }
+    for (const { start, heapu8 } of lines) {
+        held.set(heapu8.subarray(0, held.length - start * row), start * row);
+        heldRows.fill(1, start, start + Math.ceil(heapu8.length / row));
+    }
+}
+
+function showHeldLines() {
+    if (held === null) {
+        return;
+    }
+    const row = frameWidth * 3;
+    const lines = [];
+    for (let start = heldRows.indexOf(1); start !== -1; start = heldRows.indexOf(1, start)) {
+        let end = heldRows.indexOf(0, start);
+        end = end === -1 ? frameHeight : end;
+        lines.push({ start, heapu8: held.slice(start * row, end * row) });
+        start = end;
+    }
+    held = heldRows = null;
+    if (lines.length > 0) {
+        post({ name: "ws-update-lines", props: { lines, sessionId: self.Module?.sessionId } },
+             lines.map((line) => line.heapu8.buffer));
+    }
+}
+
+self.postMessage = (data, transfer) => {
+    if (data?.name === "ws-frame-set-size") {
+        frameWidth = data.props.width;
+        frameHeight = data.props.height;
+        held = heldRows = null;
+    } else if (data?.name === "ws-update-lines" && waitMs === HIDDEN_WAIT_MS && frameWidth > 0) {
+        holdLines(data.props.lines);
+        return;
+    }
+    post(data, transfer);
+};
+
+// The page's own messages; DOSBox-X's start with "wc-".
+function pageMessage(event) {
+    const data = event.data;
+    if (data?.name === "wc-get-running-program" && keys !== null) {
+        if (programAnsweredHere > 0) {
+            programAnsweredHere--;
+            event.stopImmediatePropagation();
+        } else {
+            programAnswered++;
+        }
+    } else if (data?.clockPage === "keys") {
+        keys = new Int32Array(data.buffer);
+    } else if (data?.clockPage === "hidden") {
+        const hidden = data.hidden === true;
+        if ((waitMs === HIDDEN_WAIT_MS) === hidden) {
+            return;
+        }
+        waitMs = hidden ? HIDDEN_WAIT_MS : WAIT_MS;
+        if (!hidden) {
+            showHeldLines();
+        }
+        const event = hidden ? "hand_incfskip" : "hand_decfskip";
+        const module = self.Module;
+        if (typeof module?._TriggerEventByName === "function") {
+            for (let i = 0; i < HIDDEN_FRAMESKIP; i++) {
+                module.withString(event, (name) => module._TriggerEventByName(name));
+            }
+        }
+    }
+}
+// Before DOSBox-X's own listener, which it must be able to stop.
+self.addEventListener("message", pageMessage);
+
 if (BUILD === "wdosbox-x.js") {
-    // Deep enough to reach the console's frame under those it called.
+    importScripts("emulators/wdosbox-x.frames.js");
+    // Deep enough to reach the first frames under those they called.
     Error.stackTraceLimit = 1000;
-    const instantiate = WebAssembly.instantiate.bind(WebAssembly);
-    WebAssembly.instantiate = (module, imports) => {
+}
+const instantiate = WebAssembly.instantiate.bind(WebAssembly);
+WebAssembly.instantiate = (module, imports) => {
+    withTimedSleep(imports);
+    if (BUILD === "wdosbox-x.js") {
         const own = imports?.a ?? {};
         for (const [name, value] of Object.entries(own)) {
             if (typeof value === "function" && value.name === "syncSleep") {
                 own[name] = guardedSleep(value);
             }
         }
-        return instantiate(module, imports);
-    };
-}
+    }
+    return instantiate(module, imports);
+};
 
 importScripts("emulator-clock.js", "emulators/" + BUILD);
-const beat = () => postMessage({ beat: Date.now(), ...self.emulatorClock.report() });
 setInterval(beat, BEAT_MS);
 beat();

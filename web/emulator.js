@@ -12,6 +12,35 @@ export const BUILD = typeof WebAssembly.Suspending === "function" ? "wdosbox-x-j
 
 let compiled = null;
 
+// Keys for the usual build go through shared memory where the page is
+// cross-origin isolated: it takes them there while it cannot return to
+// take messages (emulator-worker.js says when), and answers there which
+// program runs. Counts of keys written and taken and of questions for the
+// program, then a ring of entries of key, pressed, time.
+const PROGRAM_ASKED = 2;
+const KEYS_HEADER = 3;
+const KEY_ENTRY = 3;
+const KEYS_RING = 1024;
+
+function sharedKeys() {
+    if (BUILD !== "wdosbox-x" || !self.crossOriginIsolated || typeof SharedArrayBuffer !== "function") {
+        return null;
+    }
+    return new Int32Array(new SharedArrayBuffer(4 * (KEYS_HEADER + KEY_ENTRY * KEYS_RING)));
+}
+
+// False when the ring is full: the key goes as a message then.
+function putKey(keys, { key, pressed, timeMs }) {
+    const written = Atomics.load(keys, 0);
+    if (written - Atomics.load(keys, 1) >= KEYS_RING) {
+        return false;
+    }
+    keys.set([key, pressed ? 1 : 0, timeMs], KEYS_HEADER + (written % KEYS_RING) * KEY_ENTRY);
+    Atomics.store(keys, 0, written + 1);
+    Atomics.notify(keys, 0);
+    return true;
+}
+
 async function fetchedWasm(url, fresh) {
     const response = handOver(url, await fetch(url, fresh ? { cache: "reload" } : {}));
     if (!response.ok) {
@@ -52,6 +81,8 @@ export class Emulator {
         this.ci = null;
         this.failed = false;
         this.stopped = false;
+        // A hidden page draws nothing: the worker waits longer and draws less.
+        this.visibility = () => this.worker?.postMessage({ clockPage: "hidden", hidden: document.hidden });
     }
 
     fail(message) {
@@ -88,11 +119,26 @@ export class Emulator {
                 }
             }
         };
+        const keys = sharedKeys();
+        if (keys !== null) {
+            worker.postMessage({ clockPage: "keys", buffer: keys.buffer });
+        }
+        this.visibility();
+        document.addEventListener("visibilitychange", this.visibility);
         const sessionId = "session-" + Date.now();
         const transport = {
             sessionId,
             net: null,
-            sendMessageToServer: (name, props, transfer) => worker.postMessage({ name, props }, transfer ?? []),
+            sendMessageToServer: (name, props, transfer) => {
+                if (name === "wc-add-key" && keys !== null && putKey(keys, props)) {
+                    return;
+                }
+                if (name === "wc-get-running-program" && keys !== null) {
+                    Atomics.add(keys, PROGRAM_ASKED, 1);
+                    Atomics.notify(keys, 0);
+                }
+                worker.postMessage({ name, props }, transfer ?? []);
+            },
             initMessageHandler: (newHandler) => {
                 handler = newHandler;
                 for (const data of early.splice(0)) {
@@ -114,6 +160,7 @@ export class Emulator {
     // failed would never answer it.
     stop() {
         this.stopped = true;
+        document.removeEventListener("visibilitychange", this.visibility);
         this.worker?.terminate();
     }
 }

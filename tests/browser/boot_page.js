@@ -86,4 +86,9 @@ async function main() {
     process.stdout.write("\n");
 }
 
-main().catch((error) => exitOnError("boot_page.js", error));
+// idle_page.js takes the same engines.
+module.exports = { VARIANTS };
+
+if (require.main === module) {
+    main().catch((error) => exitOnError("boot_page.js", error));
+}

@@ -1,6 +1,7 @@
 // Opens the CLOCK page in a browser engine and types into it the way one
 // scenario says: a phone's taps and text field (phone), the command
-// buttons over a waiting MORE (more), AltGr characters as Windows and Linux
+// buttons over a waiting MORE (more, and more-nojspi in Chromium without
+// JavaScript Promise Integration), AltGr characters as Windows and Linux
 // send them (altgr), the browser's shortcuts and the key that leaves the
 // screen (shortcuts), keys typed and held as the page restarts DOS
 // (restart). Judges nothing: it leaves the SNAP.COM screens it
@@ -23,6 +24,9 @@ const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
 const BOOT_TIMEOUT_MS = 90000;
 const GIVE_UP_TIMEOUT_MS = 60000;
 const BUTTONS_TIMEOUT_MS = 20000;
+// Chromium without JavaScript Promise Integration, as WebKit is: the page
+// takes DOSBox-X's usual build.
+const NO_JSPI = "delete WebAssembly.Suspending; delete WebAssembly.promising;";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const results = {};
@@ -155,6 +159,9 @@ const scenarios = {
         await buttonsDone(page);
         await typeLine(page, "SNAP 1 " + cases.screen);
         await fetchScreen(page, cases.screen);
+        results.boots = await page.evaluate(() => window.clockPage.boots);
+        results.wasm = await page.evaluate(() => performance.getEntriesByType("resource")
+            .map((entry) => entry.name.split("/").pop()).filter((name) => name.endsWith(".wasm")));
     },
 
     // Each case on a line of its own: its words typed, its key events
@@ -252,13 +259,15 @@ async function main() {
     const device = scenario === "phone"
         ? { viewport: { width: 390, height: 844 }, scale: 3, touch: true,
             initScript: "delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;" }
-        : scenario === "screen"
+        : scenario === "more-nojspi"
+            ? { viewport: { width: 1366, height: 768 }, initScript: NO_JSPI }
+            : scenario === "screen"
             ? { viewport: { width: 1920, height: 1080 }, scale: 1.25 }
             : { viewport: { width: 1366, height: 768 } };
     const page = await launch(engine, { executable, proxy, ...device });
     try {
         await (scenario === "restart" ? gaveUp(page) : booted(page));
-        await scenarios[scenario](page);
+        await (scenario === "more-nojspi" ? scenarios.more : scenarios[scenario])(page);
     } finally {
         fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");
         const problems = await page.problems();

@@ -17,6 +17,11 @@ const { openAtPrompt } = require("./page_ready.js");
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
 const BOOT_TIMEOUT_MS = 90000;
+// DOS left at its prompt, nothing typed, before the clock is read against
+// this machine's: time the emulator's sleeps lost would show by then.
+const IDLE_MS = 10000;
+const START_SNAP_TICKS = 18;
+const SNAP_TICKS = 91;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -43,18 +48,25 @@ async function drive(session) {
 
     // No click first: the keys go wherever the page put the focus.
     await typeLine(session, "RESCAN");
-    await typeLine(session, "SNAP 18 S1.BIN");
+    await typeLine(session, "SNAP " + START_SNAP_TICKS + " S1.BIN");
+    const startTypedAt = Date.now();
     fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
     note("start screen read");
 
     // "$" the way a visitor types it, Shift held over 4; the file is found
     // under this name only if "$" and "-" reached DOS as themselves.
+    await sleep(IDLE_MS);
     await typeLine(session, "CLS");
-    await session.type("SNAP 91 ");
+    await session.type("SNAP " + SNAP_TICKS + " ");
     await session.press("Shift+Digit4");
     await typeLine(session, "-2.BIN");
+    const typedAt = Date.now();
     fs.writeFileSync(path.join(outDir, "S2.BIN"), await readWhenWritten(session, "$-2.BIN"));
-    note("clock read again");
+    fs.writeFileSync(path.join(outDir, "typed.json"), JSON.stringify({
+        "S1.BIN": { typedAt: startTypedAt, snapTicks: START_SNAP_TICKS },
+        "S2.BIN": { typedAt, snapTicks: SNAP_TICKS },
+    }) + "\n");
+    note("clock read again after " + IDLE_MS / 1000 + " s at the prompt");
 
     await typeLine(session, "CLOCK 80 1 1");
     await typeLine(session, "SNAP 1 S3.BIN");

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Boots the built page COUNT times in one browser engine, each time in a
-fresh browser, serving the site itself, and prints what boot_page.js says.
+fresh browser, serving the site itself, and prints what boot_page.js says;
+with --idle instead, boots it once and prints what idle_page.js measures.
 
     page_boots.py ENGINE COUNT --site build/web [--node PATH]
+    page_boots.py ENGINE --idle --site build/web [--node PATH]
 
 ENGINE: chromium, chromium-nojspi (Chromium without JavaScript Promise
 Integration), firefox or webkit.
@@ -24,10 +26,13 @@ VARIANTS = {"chromium": "chromium", "chromium-nojspi": "chromium", "firefox": "f
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("engine", choices=list(VARIANTS))
-    parser.add_argument("count", type=int)
+    parser.add_argument("count", type=int, nargs="?")
+    parser.add_argument("--idle", action="store_true")
     parser.add_argument("--site", required=True)
     parser.add_argument("--node", default="node")
     args = parser.parse_args()
+    if (args.count is None) != args.idle:
+        parser.error("give COUNT or --idle")
     if not os.path.exists(os.path.join(args.site, "index.html")):
         print("no %s/index.html: the page was not built" % args.site, file=sys.stderr)
         return 1
@@ -35,7 +40,10 @@ def main():
     program = page_site.ENGINES[engine][0]
     try:
         with page_site.served(args.site, engine) as (base, _, proxy, env):
-            command = [args.node, os.path.join(HERE, "boot_page.js"), args.engine, base, program, str(args.count)]
+            if args.idle:
+                command = [args.node, os.path.join(HERE, "idle_page.js"), args.engine, base, program]
+            else:
+                command = [args.node, os.path.join(HERE, "boot_page.js"), args.engine, base, program, str(args.count)]
             return subprocess.run(command + ([proxy] if proxy else []), stdin=subprocess.DEVNULL,
                                   env=env).returncode
     except RuntimeError as e:

@@ -11,7 +11,9 @@ phone (Chromium only): a phone (Chromium's emulation) types CLOCK 80 1 1 with ta
   text field alone and sees the rejection; the screen fits its width, and
   in full screen, landscape, the screen and the keys fit the window.
 more: the MORE button, then CLOCK 1 25 1: MORE is ended, the command typed
-  whole and rejected for its row.
+  whole and rejected for its row, in the emulator DOS started in.
+more-nojspi (Chromium only): the same without JavaScript Promise
+  Integration, so in DOSBox-X's usual build, as in WebKit.
 altgr: characters made with AltGr, as Windows and Linux send them, reach
   DOS as themselves; Ctrl and Ctrl+Alt with a letter stay chords.
 screen (Chromium only): on a desktop, a DOS pixel is a whole number of
@@ -138,7 +140,7 @@ RESTART_TAIL = ["C:\\>^C", "C:\\>" + RESTART_LINE, "PLAINWORD", "C:\\>RESCAN"]
 def cases_for(scenario):
     if scenario == "phone":
         return {"lines": PHONE_LINES, "screen": "P.BIN"}
-    if scenario in ("more", "screen"):
+    if scenario in ("more", "more-nojspi", "screen"):
         return {"screen": "M.BIN"}
     if scenario == "restart":
         burst = [e for char in BURST for e in key_events("Key" + char.upper(), char)]
@@ -201,6 +203,15 @@ def judge_more(checks, out, results):
     checks.expect(not any("Bad command" in line for line in lines),
                   "a command was typed into MORE: \"Bad command\" on the screen", snap)
     rejection(checks, snap, "CLOCK 1 25 1", 2)
+    # A trap in MORE makes the page boot DOS again, which then takes the
+    # command at its prompt.
+    checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
+
+
+def judge_more_nojspi(checks, out, results):
+    checks.expect(results.get("wasm") == ["wdosbox-x.wasm"],
+                  "the page took %s, not DOSBox-X's usual build" % results.get("wasm"))
+    judge_more(checks, out, results)
 
 
 def held_at_presses(sent, key):
@@ -262,8 +273,8 @@ def judge_restart(checks, out, results):
     checks.expect(results.get("boots") == 4, "%s boots, not 3 that failed and Restart's" % results.get("boots"))
 
 
-JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "altgr": judge_altgr,
-          "shortcuts": judge_shortcuts, "restart": judge_restart}
+JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "more-nojspi": judge_more_nojspi,
+          "altgr": judge_altgr, "shortcuts": judge_shortcuts, "restart": judge_restart}
 
 
 def main():

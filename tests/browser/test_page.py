@@ -28,6 +28,10 @@ DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
 CLOCK_SLACK_S = 1.5
+# Against this machine's clock: the same, and the time between typing each
+# command and SNAP.COM's start.
+HOST_SLACK_S = 2
+TICKS_PER_S = 1193182 / 65536
 
 
 # What each screen was typed as, for a failure's message.
@@ -57,6 +61,19 @@ def clock_seconds(checks, snap):
     checks.expect(abs(off) <= CLOCK_SLACK_S,
                   "%s: the clock shows %s, %.1f s off the BIOS time" % (snap.name, text, off), snap)
     return seconds
+
+
+def judge_against_host(checks, out, snap, shown):
+    """How far the clock went on from the start screen to the later one,
+    against this machine's clock, with DOS idle at its prompt between them.
+    DOS's own time keeps step with CLOCK's ticks: only this shows ticks
+    that the emulator never ran."""
+    with open(os.path.join(out, "typed.json")) as f:
+        typed = json.load(f)
+    taken = [typed[name]["typedAt"] / 1000 + typed[name]["snapTicks"] / TICKS_PER_S for name in ("S1.BIN", "S2.BIN")]
+    passed = taken[1] - taken[0]
+    checks.expect(abs(shown - passed) <= HOST_SLACK_S, "with DOS idle at its prompt the clock went on %d s while "
+                  "this machine's clock went on %.1f s" % (shown, passed), snap)
 
 
 def judge_start_screen(checks, snap):
@@ -157,6 +174,7 @@ def main():
             passed = dosbox.day_difference(later.seconds_of_day(), start.seconds_of_day())
             checks.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
                           "the clock went on %d s while %.1f s passed" % (shown, passed), later)
+            judge_against_host(checks, args.out, later, shown)
     if rejected is not None:
         rejection(checks, rejected, "CLOCK 80 1 1", 1)
     png = os.path.join(args.out, "page.png")

@@ -98,6 +98,9 @@ async function launch(options) {
         fill: (selector, text) => page.fill(selector, text),
         resize: (viewport) => page.setViewportSize(viewport),
         devtools: () => context.newCDPSession(page),
+        cover: async () => {
+            throw unsupported("chromium", "hide a page that playwright drives (it keeps every page shown): ask for freezable");
+        },
         close: async () => {
             await context.close();
             fs.rmSync(profile, { recursive: true, force: true });

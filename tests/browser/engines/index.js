@@ -31,6 +31,9 @@
 //   crashed                a promise that rejects at the first page error,
 //                          for engines that report them as they come;
 //                          pending forever elsewhere
+//   cover()                hides the page as a tab behind another or a
+//                          window made small does (Chromium only with
+//                          freezable); gives a function that shows it again
 //   devtools()             a DevTools (CDP) session, Chromium only
 //   freeze(ms)             freezes the page as a browser freezes a hidden tab,
 //                          for ms, then shows it again (freezable only)

@@ -30,6 +30,14 @@ async function puppeteerSession(engine, browser, profile, options, extra) {
             }
         },
         click: (selector) => page.click(selector),
+        cover: async () => {
+            const cover = await browser.newPage();
+            await cover.bringToFront();
+            return async () => {
+                await cover.close();
+                await page.bringToFront();
+            };
+        },
         close: async () => {
             await browser.close();
             fs.rmSync(profile, { recursive: true, force: true });

@@ -163,9 +163,12 @@ async function launch(options) {
     }
     // A fresh profile: MiniBrowser keeps what it stores under these.
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-webkit-"));
+    // SharedArrayBuffer where a page is cross-origin isolated, as Safari
+    // has it: WebKitGTK leaves it to this JavaScriptCore option.
     const env = {
         ...process.env, XDG_CACHE_HOME: path.join(profile, "cache"),
         XDG_DATA_HOME: path.join(profile, "data"), XDG_CONFIG_HOME: path.join(profile, "config"),
+        JSC_useSharedArrayBuffer: "1",
     };
     let driver = null;
     let session;
@@ -252,6 +255,13 @@ async function launch(options) {
             } catch (error) {
                 return ["page error: the page's errors could not be read: " + error.message];
             }
+        },
+        cover: async () => {
+            // A tab behind another stays shown in MiniBrowser.
+            await call(session, "POST", "/window/minimize", {});
+            return async () => {
+                await call(session, "POST", "/window/rect", viewport);
+            };
         },
         devtools: async () => {
             throw unsupported("webkit", "open a DevTools session");
