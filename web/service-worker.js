@@ -41,8 +41,14 @@ function keyOf(path) {
     return new URL(path, self.registration.scope).href;
 }
 
+// Headers a kept copy carries besides its type: a page or worker answered
+// from the cache is cross-origin isolated only if its copy says so
+// (emulator.js shares memory with the emulator's worker then).
+const KEPT_HEADERS = ["Content-Type", "Cross-Origin-Opener-Policy", "Cross-Origin-Embedder-Policy",
+                      "Cross-Origin-Resource-Policy"];
+
 // A copy of the response to keep, or null unless it holds this release's
-// bytes. The copy has only the type: its body is decoded already.
+// bytes. The copy has only the headers above: its body is decoded already.
 async function verified(response, path) {
     if (!response?.ok) {
         return null;
@@ -53,8 +59,14 @@ async function verified(response, path) {
     if (hex !== RELEASE.files[path]) {
         return null;
     }
-    const type = response.headers.get("Content-Type");
-    return new Response(bytes, { headers: type === null ? {} : { "Content-Type": type } });
+    const headers = {};
+    for (const name of KEPT_HEADERS) {
+        const value = response.headers.get(name);
+        if (value !== null) {
+            headers[name] = value;
+        }
+    }
+    return new Response(bytes, { headers });
 }
 
 async function fetchedCopy(path, cacheMode) {

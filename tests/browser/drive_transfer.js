@@ -3,8 +3,8 @@
 // the bytes the engine says came over the wire (only Chromium's DevTools
 // say; null elsewhere), the times of the first frame on the screen and of
 // DOS's prompt after the navigation, the state of the site's service worker
-// once it has settled and, if asked, the SHA-256 of files as the page gets
-// them. A line is JSON: { "digests": [paths] or null, "newRelease": bool },
+// once it has settled, whether the page is cross-origin isolated and, if
+// asked, the SHA-256 of files as the page gets them. A line is JSON: { "digests": [paths] or null, "newRelease": bool },
 // newRelease when the server has a release the page has not seen. After
 // each visit it says "visit N done" and reads the next line, so that the
 // test can read its server's count and change what the server does in
@@ -149,8 +149,9 @@ async function main() {
             const wireBytes = counter?.bytes() ?? null;
             await counter?.stop();
             const files = plan.digests ? await session.evaluate(digests, plan.digests) : null;
+            const isolated = await session.evaluate(() => self.crossOriginIsolated === true);
             visits.push({ visit, wireBytes, firstFrameMs: frame.ms, frameBeforePoll: frame.before,
-                          prompt: boot, worker, files });
+                          prompt: boot, worker, files, isolated });
             process.stdout.write("visit " + visit + " done\n");
         }
     } finally {

@@ -7,7 +7,8 @@ the wire); a third by booting with the server answering nothing, as with
 the network cut; then the server serves a new release of the site (another
 dosbox.conf and index.html): the visit that finds it and the one after must
 each get the files of one release only, the one after the new release's.
-Every visit must reach DOS's prompt. Prints the figures of each visit.
+Every visit must reach DOS's prompt, cross-origin isolated. Prints the
+figures of each visit.
 
     test_transfer.py --engine chromium|firefox|webkit --site build/web --out DIR
                      [--executable PATH] [--node PATH]
@@ -220,6 +221,10 @@ def main():
             failures.append("%s visit: service worker: %s" % (what, worker and worker["error"]))
         elif what != "first" and not worker["controlled"]:
             failures.append("%s visit: no service worker controlled the page" % what)
+        # DOSBox-X's usual build takes MORE's keys through shared memory,
+        # which only a cross-origin isolated page has: from the cache too.
+        if visit.get("isolated") is not True:
+            failures.append("%s visit: the page is not cross-origin isolated" % what)
         if digested:
             failures += judge_files(visit["files"], what, sites)
         if what not in limits:
