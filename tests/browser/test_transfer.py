@@ -35,6 +35,8 @@ import web_server  # noqa: E402
 FIRST_VISIT_MAX_BYTES = 3_000_000
 SECOND_VISIT_MAX_BYTES = 100_000
 DRIVER_TIMEOUT_S = 300
+QUIET_S = 2.0
+QUIET_LIMIT_S = 15.0
 WORKER_TEMPLATE = os.path.join(HERE, "..", "..", "web", "service-worker.js")
 RELEASE_MARK = b'<meta name="release-mark" content="">'
 EMULATOR_BUILDS = ("emulators/wdosbox-x-jspi", "emulators/wdosbox-x")
@@ -94,17 +96,33 @@ def release_files(site, wasm):
 
 def cutting(state):
     """A wrap for page_site.served: while state["cut"], every connection is
-    closed unanswered, as when the network is down."""
+    closed unanswered, as when the network is down; one the browser kept
+    open from a visit before is closed at its next request."""
     def wrap(server):
         made = server.RequestHandlerClass
 
         class Cut(made):
-            def handle(self):
-                if not state["cut"]:
-                    super().handle()
+            def handle_one_request(self):
+                if state["cut"]:
+                    self.close_connection = True
+                else:
+                    super().handle_one_request()
 
         server.RequestHandlerClass = Cut
     return wrap
+
+
+def quiet(server):
+    """Once the server has sent nothing for a while: Chromium looks for a
+    new service worker of its own about a second after the page's last
+    fetch through the one it has, which can come just as the driver says a
+    visit is done, and belongs to that visit."""
+    last, since = server.sent_bytes, time.monotonic()
+    limit = since + QUIET_LIMIT_S
+    while time.monotonic() - since < QUIET_S and time.monotonic() < limit:
+        time.sleep(0.05)
+        if server.sent_bytes != last:
+            last, since = server.sent_bytes, time.monotonic()
 
 
 def run_driver(args, base, proxy, env, server, state, sites):
@@ -148,6 +166,7 @@ def run_driver(args, base, proxy, env, server, state, sites):
             break
         output.append(line)
         if line.startswith("visit ") and line.rstrip().endswith(" done"):
+            quiet(server)
             sent.append(server.sent_bytes - counted)
             counted = server.sent_bytes
             next_visit()
