@@ -438,15 +438,33 @@ CpuState EmulatedPc::StateAt(uint64_t linear) const {
     return s;
 }
 
+size_t EmulatedPc::AddNestingHook() {
+    uc_hook hook;
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnNestingInstruction), this, 1, 0),
+          "hook nesting");
+    return hook;
+}
+
+void EmulatedPc::EndNestedTick(size_t hook, bool back, const CpuState& interrupted, TickReport& report,
+                               const std::vector<uint8_t>& before) {
+    nesting_ = Nesting::Off;
+    held_ = false;
+    holdAfterVideoCall_ = false;
+    Check(uc_hook_del(uc_, hook), "remove nesting hook");
+
+    report.After = ReadState();
+    if (back) report.After.Eip = interrupted.Eip;
+    report.Fault = fault_;
+    EndTick(interrupted, report, before);
+}
+
 TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, NestedInterrupt& nested, uint64_t instructionLimit) {
     TickReport report;
     std::vector<uint8_t> before;
     BeginTick(interrupted, report, before);
     const CpuState entered = TakeTimerInterrupt(interrupted);
 
-    uc_hook hook;
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnNestingInstruction), this, 1, 0),
-          "hook nesting");
+    const size_t hook = AddNestingHook();
     nesting_ = Nesting::Counting;
     nestCountdown_ = nested.BeforeInstruction;
     held_ = false;
@@ -469,14 +487,7 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, NestedInterrupt&
             fault_ = "the second tick: " + fault_;
         }
     }
-    nesting_ = Nesting::Off;
-    held_ = false;
-    Check(uc_hook_del(uc_, hook), "remove nesting hook");
-
-    report.After = ReadState();
-    if (back) report.After.Eip = interrupted.Eip;
-    report.Fault = fault_;
-    EndTick(interrupted, report, before);
+    EndNestedTick(hook, back, interrupted, report, before);
     return report;
 }
 
@@ -487,9 +498,7 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, TicksInVideoCall
     BeginTick(interrupted, report, before);
     CpuState from = TakeTimerInterrupt(interrupted);
 
-    uc_hook hook;
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnNestingInstruction), this, 1, 0),
-          "hook nesting");
+    const size_t hook = AddNestingHook();
     during.Taken = 0;
     held_ = false;
     bool back = true;
@@ -524,15 +533,7 @@ TickReport EmulatedPc::DeliverTick(const CpuState& interrupted, TicksInVideoCall
             break;
         }
     }
-    nesting_ = Nesting::Off;
-    held_ = false;
-    holdAfterVideoCall_ = false;
-    Check(uc_hook_del(uc_, hook), "remove nesting hook");
-
-    report.After = ReadState();
-    if (back) report.After.Eip = interrupted.Eip;
-    report.Fault = fault_;
-    EndTick(interrupted, report, before);
+    EndNestedTick(hook, back, interrupted, report, before);
     return report;
 }
 

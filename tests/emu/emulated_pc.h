@@ -187,6 +187,11 @@ private:
     bool RunUntilBack(const CpuState& from, const CpuState& back, uint64_t instructionLimit);
     CpuState StateAt(uint64_t linear) const;
     void EndTick(const CpuState& interrupted, TickReport& report, const std::vector<uint8_t>& before);
+    // The code hook of the nested deliveries, and their common end: the
+    // hook removed, the state read back and the tick judged.
+    size_t AddNestingHook();
+    void EndNestedTick(size_t hook, bool back, const CpuState& interrupted, TickReport& report,
+                       const std::vector<uint8_t>& before);
     void AddInstructionHooks();
     void NoteStack();
     void Stop(std::string fault);
