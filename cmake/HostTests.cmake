@@ -15,7 +15,7 @@ target_compile_options(clock_sim_pc PRIVATE ${CLOCK_HOST_WARNINGS})
 add_library(clock_host_core STATIC
     ${CLOCK_CORE_SOURCES}
     ${CLOCK_SIM_PLATFORM_SOURCES}
-    ${CLOCK_HOST_ROOT}/platform/sim/program_runner.cpp
+    ${CLOCK_HOST_ROOT}/tests/simulated_pc/program_runner.cpp
 )
 target_link_libraries(clock_host_core PUBLIC clock_sim_pc)
 target_compile_options(clock_host_core PRIVATE ${CLOCK_HOST_WARNINGS})

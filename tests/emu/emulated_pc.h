@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/sim_pc.h"
+#include "tests/simulated_pc/sim_pc.h"
 #include "tests/emu/mz_executable.h"
 
 struct uc_struct;

@@ -12,8 +12,8 @@
 
 #include "clock/clock_state.h"
 #include "installer/command_line.h"
-#include "platform/sim/current_pc.h"
-#include "platform/sim/sim_pc.h"
+#include "tests/simulated_pc/current_pc.h"
+#include "tests/simulated_pc/sim_pc.h"
 #include "tests/command_words.h"
 #include "tests/reference_number.h"
 

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "clock/screen.h"
-#include "platform/sim/current_pc.h"
-#include "platform/sim/program_runner.h"
-#include "platform/sim/sim_pc.h"
-#include "platform/sim/sim_timer.h"
+#include "tests/simulated_pc/current_pc.h"
+#include "tests/simulated_pc/program_runner.h"
+#include "tests/simulated_pc/sim_pc.h"
+#include "tests/simulated_pc/sim_timer.h"
 
 // A simulated PC to start the clock on, as DOS would load it.
 class Machine {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/sim_pc.h"
+#include "tests/simulated_pc/sim_pc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // I/O ports of the simulated PC.
 #include "platform/port_io.h"
 
-#include "platform/sim/current_pc.h"
+#include "tests/simulated_pc/current_pc.h"
 
 uint8_t PortReadByte(uint16_t port) {
     return CurrentPc().PortRead(port);

@@ -2,8 +2,8 @@
 
 #include "clock/clock_state.h"
 #include "clock/timer_tick.h"
-#include "platform/sim/current_pc.h"
-#include "platform/sim/sim_timer.h"
+#include "tests/simulated_pc/current_pc.h"
+#include "tests/simulated_pc/sim_timer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/program_prefix.h"
 
-#include "platform/sim/current_pc.h"
+#include "tests/simulated_pc/current_pc.h"
 
 uint16_t ProgramPrefixSegment() {
     return CurrentPc().PrefixSegment();

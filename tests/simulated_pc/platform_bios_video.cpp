@@ -2,7 +2,7 @@
 // build makes the calls.
 #include "platform/bios_video.h"
 
-#include "platform/sim/current_pc.h"
+#include "tests/simulated_pc/current_pc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the one on display; the other pages have cursors of their own.
 #include <cstddef>
 
-#include "platform/sim/sim_pc.h"
-#include "platform/sim/sim_pc_layout.h"
+#include "tests/simulated_pc/sim_pc.h"
+#include "tests/simulated_pc/sim_pc_layout.h"
 
 using namespace SimPcLayout;
 

@@ -1,10 +1,10 @@
-#include "platform/sim/program_runner.h"
+#include "tests/simulated_pc/program_runner.h"
 
 #include "clock/clock_state.h"
 #include "clock/screen.h"
 #include "installer/installer.h"
-#include "platform/sim/current_pc.h"
-#include "platform/sim/program_ended.h"
+#include "tests/simulated_pc/current_pc.h"
+#include "tests/simulated_pc/program_ended.h"
 
 ProgramEnd RunProgram(SimPc& pc) {
     SetCurrentPc(&pc);

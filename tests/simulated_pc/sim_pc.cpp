@@ -1,10 +1,10 @@
-#include "platform/sim/sim_pc.h"
+#include "tests/simulated_pc/sim_pc.h"
 
 #include <cstddef>
 #include <stdexcept>
 
 #include "platform/program_prefix.h"
-#include "platform/sim/sim_pc_layout.h"
+#include "tests/simulated_pc/sim_pc_layout.h"
 
 using namespace SimPcLayout;
 

@@ -2,7 +2,7 @@
 // recorded, so that a test can tell what the clock wrote and when.
 #include "platform/far_memory.h"
 
-#include "platform/sim/current_pc.h"
+#include "tests/simulated_pc/current_pc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The part of DOS the clock uses, at register level, and the output
 // functions, so that a test can see whether anything went to standard output.
-#include "platform/sim/sim_pc.h"
-#include "platform/sim/sim_pc_layout.h"
+#include "tests/simulated_pc/sim_pc.h"
+#include "tests/simulated_pc/sim_pc_layout.h"
 
 using namespace SimPcLayout;
 

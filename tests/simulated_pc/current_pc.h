@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/sim/sim_pc.h"
+#include "tests/simulated_pc/sim_pc.h"
 
 // The simulated PC that the sim platform layer talks to.
 SimPc& CurrentPc();  // throws std::logic_error when none is set

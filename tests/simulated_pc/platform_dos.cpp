@@ -1,8 +1,8 @@
 // Interrupt 21h through the simulated PC.
 #include "platform/dos.h"
 
-#include "platform/sim/current_pc.h"
-#include "platform/sim/program_ended.h"
+#include "tests/simulated_pc/current_pc.h"
+#include "tests/simulated_pc/program_ended.h"
 
 namespace {
 

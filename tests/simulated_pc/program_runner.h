@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/sim/sim_pc.h"
+#include "tests/simulated_pc/sim_pc.h"
 
 // Starts the program on this PC as DOS and the start-up code would: every
 // variable zeroed, then the installer's main sequence, until it ends through

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/sim/sim_pc.h"
+#include "tests/simulated_pc/sim_pc.h"
 
 // Where things live in the simulated PC's memory, and the video modes its
 // adapters offer. Shared by the parts of SimPc only.

@@ -1,4 +1,4 @@
-#include "platform/sim/current_pc.h"
+#include "tests/simulated_pc/current_pc.h"
 
 #include <stdexcept>
 
