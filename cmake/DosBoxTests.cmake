@@ -1,17 +1,9 @@
-# End to end: the real CLOCK.EXE in a headless DOSBox or DOSBox-X. SNAP.COM,
-# a small DOS tool of ours, waits some timer ticks and writes the text screen,
-# the cursor and vector 08h to a file; the tests judge that file, not the
-# emulator's log.
+# End to end: the real CLOCK.EXE in a headless DOSBox or DOSBox-X, run by
+# the run command's own runner (cmake/DosTools.cmake builds SNAP.COM, which
+# writes the text screen, the cursor and vector 08h to a file that the tests
+# judge, not the emulator's log).
 
-if(NOT DEFINED CLOCK_EXE)
-    set(CLOCK_EXE ${CMAKE_BINARY_DIR}/CLOCK.EXE)
-endif()
-set(SNAP_COM ${CMAKE_BINARY_DIR}/SNAP.COM)
 set(DOSBOX_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/dosbox)
-
-# HOLD.COM stops the machine once a text is on the screen, so that a picture
-# of DOSBox's window can be taken at a known moment.
-set(HOLD_COM ${CMAKE_BINARY_DIR}/HOLD.COM)
 # TEXTMODE.COM switches to 40 columns or 50 rows through the video BIOS.
 set(TEXTMODE_COM ${CMAKE_BINARY_DIR}/TEXTMODE.COM)
 # Foreground programs that CLOCK runs beside, each judging by a file it
@@ -22,36 +14,18 @@ foreach(tool kept nest crtc)
     set(${name}_COM ${CMAKE_BINARY_DIR}/${name}.COM)
 endforeach()
 
-find_program(NASM_EXECUTABLE nasm)
 if(NASM_EXECUTABLE)
-    foreach(tool snap hold textmode kept nest crtc)
+    foreach(tool textmode kept nest crtc)
         string(TOUPPER ${tool} name)
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
-            COMMAND ${NASM_EXECUTABLE} -f bin -I${DOSBOX_TEST_DIR}/ -o ${CMAKE_BINARY_DIR}/${name}.COM
-                    ${DOSBOX_TEST_DIR}/${tool}.asm
-            DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm ${DOSBOX_TEST_DIR}/command_tail.inc
+            COMMAND ${NASM_EXECUTABLE} -f bin -I${DOS_TOOLS_DIR}/ -I${DOSBOX_TEST_DIR}/
+                    -o ${CMAKE_BINARY_DIR}/${name}.COM ${DOSBOX_TEST_DIR}/${tool}.asm
+            DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm ${DOS_TOOLS_DIR}/command_tail.inc
                     ${DOSBOX_TEST_DIR}/foreground.inc
             COMMENT "Assembling ${name}.COM")
         add_custom_target(${tool}_com ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
     endforeach()
-else()
-    # The tests stay registered and fail on the missing file, so that a
-    # machine without nasm cannot pass them by leaving them out.
-    message(WARNING "nasm not found: SNAP.COM is not built and the DOSBox tests will fail "
-                    "(tools/install-deps.sh run installs it)")
-endif()
-
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
-    set(DOSBOX_TEST_PYTHON ${Python3_EXECUTABLE})
-else()
-    set(DOSBOX_TEST_PYTHON python3)
-endif()
-
-# SNAP.COM is built either way: tools/run-clock.sh prints its screen.
-if(NOT CLOCK_TESTS)
-    return()
 endif()
 
 # The cases are a table in test_clock.py: dosbox.* in Debian's DOSBox,

@@ -25,8 +25,7 @@ sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 from mz_resident import resident_bytes  # noqa: E402
 from source_date import source_date  # noqa: E402
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests'))
-from expected_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
+from clock_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
 
 COLUMNS = 80
 MEMBERS = ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']

@@ -1,6 +1,6 @@
 """CLOCK's messages as the screen must show them once encoded in code page
 866: the three for a rejected parameter, by its number, and the line an 8086
-or 80286 is told."""
+or 80286 is told. The manuals quote them; the tests expect them."""
 
 MESSAGES = {
     1: "Ошибка параметра 1 (X)",

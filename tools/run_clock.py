@@ -20,7 +20,7 @@ import textwrap
 import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "dosbox"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 
 EXAMPLE = ["70", "1", "1"]

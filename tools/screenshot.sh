@@ -27,7 +27,7 @@ done
 
 # DOSBox's faked start is 12:34:56, so the clock soon shows 12:35:00.
 mkdir -p docs
-python3 tests/dosbox/dosbox_run.py --xvfb --stay --until HELD.TXT --timeout 60 \
+python3 tools/dosbox/dosbox_run.py --xvfb --stay --until HELD.TXT --timeout 60 \
     --date "2026-01-01 12:30" \
     --then 'xwd -root -silent | python3 tools/xwd_to_png.py > docs/screenshot.png' \
     "${puts[@]}" --tool "$build/HOLD.COM" -- "CLS" "DIR" "CLOCK 70 1 1" "@HOLD 70 1 12:35:00"

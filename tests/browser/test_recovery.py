@@ -24,6 +24,7 @@ import urllib.parse
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
 import test_page  # noqa: E402

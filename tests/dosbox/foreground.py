@@ -3,9 +3,12 @@
 emulator: each judge gives the list of what is wrong, empty when nothing is.
 The layouts are described at the top of each program's source."""
 
+import os
 import struct
+import sys
 
-import dosbox_run as dosbox
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox"))
+import dosbox_run as dosbox  # noqa: E402
 
 KEEP_FLAG = 0x80
 CLOCK_CHARS = 8

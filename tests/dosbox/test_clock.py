@@ -15,6 +15,7 @@ import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import foreground  # noqa: E402
 
@@ -22,8 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import mz_resident  # noqa: E402
 import xwd_to_png  # noqa: E402
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from expected_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
+from clock_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
 
 
 class Checks:

@@ -18,6 +18,7 @@ import sys
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 
 # The shortest DOSBox-X case of the table.

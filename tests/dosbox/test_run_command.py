@@ -16,6 +16,7 @@ import threading
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 
 RUN_CLOCK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run_clock.py")

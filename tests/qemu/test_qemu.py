@@ -17,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import foreground  # noqa: E402
 import mz_resident  # noqa: E402
@@ -24,8 +25,7 @@ import qemu_run  # noqa: E402
 import test_clock as judge  # noqa: E402
 from qemu_run import Program  # noqa: E402
 
-sys.path.insert(0, os.path.join(HERE, ".."))
-from expected_messages import MESSAGES  # noqa: E402
+from clock_messages import MESSAGES  # noqa: E402
 
 MONOCHROME_MODE = 7
 

@@ -12,7 +12,7 @@
 ; emulated timer and not the host's clock.  Interrupts are off while the
 ; screen is copied: a timer handler that draws cannot tear the copy.
 ;
-; File layout, little-endian (tests/dosbox/dosbox_run.py reads it):
+; File layout, little-endian (dosbox_run.py reads it):
 ;   0    4  "SNAP"
 ;   4    2  ticks asked for
 ;   6    2  ticks that passed (low words of the two tick counts, subtracted)
