@@ -7,9 +7,10 @@ import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-import test_clock  # noqa: E402
+import screen_judges  # noqa: E402
+from clock_messages import MESSAGES  # noqa: E402
 
 # A driver's exit status when the browser is missing or did not start.
 ENGINE_DID_NOT_START = 3
@@ -88,7 +89,7 @@ def rejection(checks, snap, command, number):
     """Message number under the typed command, as the DOSBox cases judge
     it: its code page 866 bytes, with that code page active."""
     before = len(checks.failures)
-    test_clock.message_under(checks, snap, command, "C:\\>" + command, test_clock.MESSAGES[number])
+    screen_judges.message_under(checks, snap, command, "C:\\>" + command, MESSAGES[number])
     if len(checks.failures) > before:
         checks.show(snap)
 

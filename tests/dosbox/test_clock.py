@@ -19,6 +19,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import dosbox_run as dosbox  # noqa: E402
 import foreground  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from screen_judges import clock_in_time, message_under  # noqa: E402,F401
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import mz_resident  # noqa: E402
 import xwd_to_png  # noqa: E402
@@ -168,17 +171,6 @@ def test_installed(box, tools, mode=None, size=(80, 25), column=60, row=2):
     return checks.finish(box)
 
 
-def clock_in_time(checks, snap, column, row):
-    """Whether the clock at its place shows the BIOS time, within 2 s."""
-    text = snap.text(column, row, 8)
-    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
-                         "%s: (%d, %d) shows %r, not HH:MM:SS" % (snap.name, column, row, text)):
-        return
-    lag = dosbox.day_difference(snap.seconds_of_day(), dosbox.seconds_of_clock(text))
-    checks.expect(abs(lag) <= 2, "%s: clock shows %s, the BIOS time is %s (%.2f s apart, at most 2 allowed)"
-                  % (snap.name, text, dosbox.clock_text(snap.seconds_of_day()), lag))
-
-
 def test_hidden_cursor(box, tools, hidden=(1, 26)):
     """A program that hides its cursor off the screen (here on the row
     below the last) finds it still there after the clock has drawn. The wait
@@ -248,22 +240,6 @@ BAD_PARAMETERS = [
     ("60 2 1.5", 3),
     ("", 1),
 ]
-
-
-def message_under(checks, snap, case, echo, message, code_page=866):
-    """Whether the row under the echoed command line is this message, in
-    code page 866's bytes and with that code page active (unless None: a
-    DOS with no code pages)."""
-    rows = [r for r in range(1, snap.screen_rows + 1) if snap.text(1, r, snap.columns).rstrip() == echo]
-    if not checks.expect(len(rows) == 1 and rows[0] < snap.screen_rows,
-                         "%s: the echoed command line %r is not on screen once, above a row" % (case, echo)):
-        return False
-    if code_page is not None:
-        checks.expect(snap.code_page == code_page,
-                      "%s: code page %d active, expected %d" % (case, snap.code_page, code_page))
-    return checks.expect(snap.row_bytes(rows[0] + 1) == message.encode("cp866").ljust(snap.columns),
-                         "%s: the row under the command shows %r, expected %r"
-                         % (case, snap.text(1, rows[0] + 1, snap.columns).rstrip(), message))
 
 
 def test_bad_parameter(box, tools):

@@ -23,6 +23,8 @@ import foreground  # noqa: E402
 import mz_resident  # noqa: E402
 import qemu_run  # noqa: E402
 import test_clock as judge  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))
+import screen_judges  # noqa: E402
 from qemu_run import Program  # noqa: E402
 
 from clock_messages import MESSAGES  # noqa: E402
@@ -104,7 +106,7 @@ def test_installed(pc, tools, first=(), mode=3, screen_mode=None, size=(80, 25),
                       % ((snap.name, snap.columns, snap.screen_rows) + size))
         checks.expect(snap.mode == (mode if screen_mode is None else screen_mode),
                       "%s: video mode %d" % (snap.name, snap.mode))
-        judge.clock_in_time(checks, snap, column, row)
+        screen_judges.clock_in_time(checks, snap, column, row)
         others = [c for c in dosbox.find_clocks(snap) if c[:2] != (column, row)]
         checks.expect(not others, "%s: a time drawn elsewhere too: %r" % (snap.name, others))
         attrs = snap.attributes(column, row, 8)
@@ -160,7 +162,7 @@ def test_bad_parameter(pc, tools):
                       % (case, pre.psp, clock.psp, post.psp))
         # The BIOS's font is code page 437's: the bytes are what counts.
         echo, next_echo = ("C:\\>" + pc.programs[3 * i + k].command for k in (1, 2))
-        if judge.message_under(checks, post_snap, case, echo, MESSAGES[number], code_page=None):
+        if screen_judges.message_under(checks, post_snap, case, echo, MESSAGES[number], code_page=None):
             rows = [r for r in range(1, post_snap.screen_rows + 1)
                     if post_snap.text(1, r, post_snap.columns).rstrip() in (echo, next_echo)]
             checks.expect(len(rows) == 2 and rows[1] == rows[0] + 2,
@@ -187,7 +189,7 @@ def test_hidden_cursor(pc, tools, hidden=(1, 26)):
     if snap is not None:
         checks.show(snap)
         checks.expect(snap.cursor_start == hidden, "SNAP put the cursor at %s, not %s" % (snap.cursor_start, hidden))
-        judge.clock_in_time(checks, snap, column, row)
+        screen_judges.clock_in_time(checks, snap, column, row)
         checks.expect(snap.cursor == hidden, "after the clock drew the cursor is at %s, not hidden at %s"
                       % (snap.cursor, hidden))
     return checks.finish(pc)
@@ -207,7 +209,7 @@ def test_two_clocks(pc, tools, places=((60, 2), (70, 3))):
     if snap is not None:
         checks.show(snap)
         for column, row in places:
-            judge.clock_in_time(checks, snap, column, row)
+            screen_judges.clock_in_time(checks, snap, column, row)
     if None not in (first, second, snap):
         checks.expect(second.psp > first.psp + first.block, "the second copy at %04X, inside the first's block "
                       "%04X to %04X" % (second.psp, first.psp, first.psp + first.block))
