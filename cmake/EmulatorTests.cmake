@@ -17,7 +17,7 @@ add_library(clock_emu_harness STATIC
 )
 target_include_directories(clock_emu_harness PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(clock_emu_harness PUBLIC CLOCK_EXE_PATH="${CLOCK_EXE}")
-target_link_libraries(clock_emu_harness PUBLIC clock_sim_pc PkgConfig::UNICORN)
+target_link_libraries(clock_emu_harness PUBLIC clock_sim_pc clock_test_tables PkgConfig::UNICORN)
 target_compile_options(clock_emu_harness PRIVATE -Wall -Wextra)
 
 # A program of emulated-CPU tests from these sources, run on the CLOCK.EXE

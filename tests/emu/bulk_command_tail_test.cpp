@@ -21,6 +21,7 @@
 #include "tests/command_words.h"
 #include "tests/emu/run_support.h"
 #include "tests/expected_messages.h"
+#include "tests/parameter_cases.h"
 #include "tests/reference_number.h"
 
 namespace {
@@ -317,55 +318,15 @@ TEST(BulkCommandTails, EachEndsResidentOrWithOneMessageAndTheAcceptedDrawWhereTh
 }
 
 // The reference reading is the expectation of every run here and of the
-// fuzzer, so it is held to the cases that the command line's description
-// spells out.
+// fuzzer, so it is held to the command-line cases every layer reads.
 TEST(BulkCommandTails, TheReferenceReadingAgreesWithTheDescribedCases) {
-    struct Case {
-        const char* Tail;
-        int Message;
-        uint8_t Column, Row;
-        uint16_t Interval;
-    };
-    const Case cases[] = {
-        {"", 1, 0, 0, 0},
-        {" 1 2", 3, 0, 0, 0},
-        {" 0 0 0", 0, 0, 0, 0},
-        {" 73 24 1", 0, 73, 24, 1},
-        {" 74 1 1", 1, 0, 0, 0},
-        {" $49 1 1", 0, 73, 1, 1},
-        {" $4a 1 1", 1, 0, 0, 0},
-        {" 1 25 1", 2, 0, 0, 0},
-        {" 256 1 1", 0, 0, 1, 1},
-        {" 329 1 1", 0, 73, 1, 1},
-        {" 330 1 1", 1, 0, 0, 0},
-        {" -1 1 1", 1, 0, 0, 0},
-        {" -183 1 1", 0, 73, 1, 1},
-        {" +5 -0 00073", 0, 5, 0, 73},
-        {" + 1 1", 1, 0, 0, 0},
-        {" $ 1 1", 1, 0, 0, 0},
-        {" 12a 1 1", 1, 0, 0, 0},
-        {" 1 1.5 1", 2, 0, 0, 0},
-        {" 1 1 0x10", 3, 0, 0, 0},
-        {" 1 1 2147483648", 3, 0, 0, 0},
-        {" 1 1 -2147483648", 0, 1, 1, 0},
-        {" 1 1 9999999999", 3, 0, 0, 0},
-        {" 1 1 $100000000", 3, 0, 0, 0},
-        {" 1 1 $FFFFFFFF", 0, 1, 1, 65535},
-        {" 1 1 65536", 0, 1, 1, 0},
-        {" 1 1 70000", 0, 1, 1, 4464},
-        {" 1 1 2 junk", 0, 1, 1, 2},
-        {"\t1\t\t2  3", 0, 1, 2, 3},
-        {" x y z", 1, 0, 0, 0},
-        {" 1 1 --1", 3, 0, 0, 0},
-        {" 1 1 -$10", 0, 1, 1, 65520},
-    };
-    for (const Case& c : cases) {
+    for (const ParameterRow& c : ParameterRows) {
         const Outcome o = Expected(c.Tail);
-        EXPECT_EQ(o.Message, c.Message) << c.Tail;
-        if (c.Message == 0) {
-            EXPECT_EQ(o.Column, c.Column) << c.Tail;
-            EXPECT_EQ(o.Row, c.Row) << c.Tail;
-            EXPECT_EQ(o.Interval, c.Interval) << c.Tail;
+        EXPECT_EQ(o.Message, c.Rejects) << Shown(c.Tail);
+        if (c.Rejects == 0) {
+            EXPECT_EQ(o.Column, c.Column) << Shown(c.Tail);
+            EXPECT_EQ(o.Row, c.Row) << Shown(c.Tail);
+            EXPECT_EQ(o.Interval, c.Interval) << Shown(c.Tail);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "tests/emu/older_processor.h"
 #include "tests/emu/run_support.h"
 #include "tests/expected_messages.h"
+#include "tests/parameter_cases.h"
 
 namespace {
 
@@ -92,16 +93,10 @@ TEST(Installation, StaysResidentWithItsWholeBlockAndHooksTheTimer) {
     }
 }
 
-struct Rejection {
-    const char* Name;
-    const char* Tail;
-    int Parameter;
-};
-void PrintTo(const Rejection& r, std::ostream* out) { *out << '"' << r.Tail << '"'; }
-
-class RejectedParameter : public testing::TestWithParam<Rejection> {};
+class RejectedParameter : public testing::TestWithParam<ParameterRow> {};
 
 TEST_P(RejectedParameter, ShowsItsMessageAndEndsWithCode1LeavingTheVectorsAlone) {
+    ASSERT_NE(GetParam().Rejects, 0) << "a row marked for this case installs";
     auto pc = Booted();
     const std::vector<uint8_t> vectors = VectorTable(pc->Sim());
     const RunReport run = Start(*pc, GetParam().Tail);
@@ -111,7 +106,7 @@ TEST_P(RejectedParameter, ShowsItsMessageAndEndsWithCode1LeavingTheVectorsAlone)
     EXPECT_EQ(VectorTable(pc->Sim()), vectors);
 
     const SimPc& sim = pc->Sim();
-    const std::string& message = ExpectedMessages[GetParam().Parameter - 1];
+    const std::string& message = ExpectedMessages[GetParam().Rejects - 1];
     const uint8_t length = uint8_t(message.size());
     EXPECT_EQ(sim.TextAt(TypedColumn, TypedRow, length), message);
     EXPECT_EQ(Attributes(sim, TypedColumn, TypedRow, length), std::string(length, char(WrittenAttribute)));
@@ -123,11 +118,19 @@ TEST_P(RejectedParameter, ShowsItsMessageAndEndsWithCode1LeavingTheVectorsAlone)
     EXPECT_EQ(sim.StandardOutput(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(OnePerMessage, RejectedParameter,
-                         testing::Values(Rejection{"NoParameters", "", 1}, Rejection{"Column74", " 74 1 1", 1},
-                                         Rejection{"AllBad", " x y z", 1}, Rejection{"Row25", " 1 25 1", 2},
-                                         Rejection{"IntervalNotWhole", " 1 1 1.5", 3}),
-                         [](const testing::TestParamInfo<Rejection>& info) { return std::string(info.param.Name); });
+// The command-line cases' rows marked for the emulated CPU: each message at
+// least once, the empty tail and one that rejects every parameter.
+std::vector<ParameterRow> RowsForTheEmulatedCpu() {
+    std::vector<ParameterRow> rows;
+    for (const ParameterRow& row : ParameterRows)
+        if (*row.EmulatedCpu) rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePerMessage, RejectedParameter, testing::ValuesIn(RowsForTheEmulatedCpu()),
+                         [](const testing::TestParamInfo<ParameterRow>& info) {
+                             return std::string(info.param.EmulatedCpu);
+                         });
 
 struct OlderProcessorCase {
     const char* Name;
