@@ -12,6 +12,7 @@
 #include "tests/emu/run_support.h"
 #include "tests/expected_messages.h"
 #include "tests/parameter_cases.h"
+#include "tests/screen_cases.h"
 
 namespace {
 
@@ -344,75 +345,41 @@ TEST(TickWhileInstalling, DrawsAtOnceWithIntervalZeroAndGivesTheInstallerItsCurs
     EXPECT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
 }
 
-struct Piece {
-    uint8_t Column, Row;  // 0-based
-    const char* Text;
-};
-
-struct Placement {
-    const char* Name;
-    Machine At;
-    const char* Tail;
-    uint8_t CursorColumn, CursorRow;  // the interrupted program's, 0-based
-    std::vector<Piece> Pieces;
-};
-void PrintTo(const Placement& p, std::ostream* out) { *out << '"' << p.Tail << '"'; }
-
 class DrawnPlace : public testing::TestWithParam<Placement> {};
 
 TEST_P(DrawnPlace, ShowsTheTimeThereAndPutsTheCursorBack) {
     const Placement& p = GetParam();
-    auto pc = Booted(p.At);
+    auto pc = Booted({p.Adapter, p.Mode, p.Rows});
+    pc->Sim().SetTime(p.Hour, p.Minute, p.Second, 0);
     const RunReport run = Start(*pc, p.Tail);
     ASSERT_TRUE(run.Ended) << run.Fault;
     ASSERT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
     SimPc& sim = pc->Sim();
+    for (const ScreenText& t : p.Before) sim.PutText(t.Column, t.Row, t.Characters, BackgroundAttribute);
     sim.SetCursor(0, p.CursorColumn, p.CursorRow);
 
     // Interval 0: the first tick draws.
     const TickReport tick = pc->DeliverTick(EmulatedPc::ArbitraryProgram(7));
     ASSERT_TRUE(tick.Returned) << tick.Fault;
     EXPECT_EQ(DescribeDifference(tick.Before, tick.After), "");
-    for (const Piece& piece : p.Pieces) {
-        const uint8_t length = uint8_t(std::string(piece.Text).size());
-        EXPECT_EQ(sim.TextAt(piece.Column, piece.Row, length), piece.Text);
+    for (const ScreenText& piece : p.Clock) {
+        const uint8_t length = uint8_t(std::string(piece.Characters).size());
+        EXPECT_EQ(sim.TextAt(piece.Column, piece.Row, length), piece.Characters);
         EXPECT_EQ(Attributes(sim, piece.Column, piece.Row, length), std::string(length, char(WrittenAttribute)));
     }
     EXPECT_EQ(sim.CursorColumn(), p.CursorColumn);
     EXPECT_EQ(sim.CursorRow(), p.CursorRow);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, DrawnPlace,
-    testing::Values(
-        Placement{"LastColumnAndRowOf80x25", {}, " 73 24 0", 42, 17, {{72, 23, "12:34:56"}}},
-        Placement{"MonochromeTextMemory", {VideoAdapter::Mda, 7}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
-        // Set with bit 7, "keep the screen": text modes 3 and 7 as they stand.
-        Placement{"KeptColourScreen", {VideoAdapter::Vga, 0x83}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
-        Placement{"KeptMonochromeScreen", {VideoAdapter::Vga, 0x87}, " 1 1 0", 42, 17, {{0, 0, "12:34:56"}}},
-        Placement{"WrapsOn40Columns", {VideoAdapter::Vga, 1}, " 38 2 0", 20, 10, {{37, 1, "12:"}, {0, 2, "34:56"}}},
-        // The cursor's cell moves up with the scroll, but the cursor goes back to its old place.
-        Placement{"Column0AtTheCursorScrollsOffTheBottom", {}, " 0 5 0", 74, 24, {{74, 23, "12:34:"}, {0, 24, "56"}}},
-        // Hidden by its program on the row below the screen, and left there.
-        Placement{"CursorBelowTheScreen", {}, " 73 5 0", 10, 25, {{72, 4, "12:34:56"}}}),
-    [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.Name); });
-
-// A program has written the CRT controller's index when a drawing tick
-// comes; after it, the program writes the value to the data port.
-struct CrtcCase {
-    const char* Name;
-    Machine At;
-    uint16_t Port;
-    bool ReadsBack;
-};
-void PrintTo(const CrtcCase& c, std::ostream* out) { *out << c.Name; }
+INSTANTIATE_TEST_SUITE_P(Screens, DrawnPlace, testing::ValuesIn(Placements),
+                         [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.Name); });
 
 class CrtcIndex : public testing::TestWithParam<CrtcCase> {};
 
 TEST_P(CrtcIndex, IsPutBackOnAVgaAndNeverWrittenElsewhere) {
     constexpr uint8_t StartAddressHigh = 0x0C, Value = 0x5A;
     const CrtcCase& c = GetParam();
-    auto pc = Booted(c.At);
+    auto pc = Booted({c.Adapter, c.Mode});
     const RunReport run = Start(*pc, " 10 3 0");
     ASSERT_TRUE(run.Ended) << run.Fault;
     ASSERT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
@@ -437,13 +404,7 @@ TEST_P(CrtcIndex, IsPutBackOnAVgaAndNeverWrittenElsewhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Adapters, CrtcIndex,
-    testing::Values(CrtcCase{"VgaColour", {VideoAdapter::Vga, 3}, 0x3D4, true},
-                    CrtcCase{"VgaMonochrome", {VideoAdapter::Vga, 7}, 0x3B4, true},
-                    CrtcCase{"Ega", {VideoAdapter::Ega, 3}, 0x3D4, false},
-                    CrtcCase{"Cga", {VideoAdapter::Cga, 3}, 0x3D4, false},
-                    CrtcCase{"Mda", {VideoAdapter::Mda, 7}, 0x3B4, false}),
-    [](const testing::TestParamInfo<CrtcCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Adapters, CrtcIndex, testing::ValuesIn(CrtcCases),
+                         [](const testing::TestParamInfo<CrtcCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -17,6 +17,7 @@ std::unique_ptr<EmulatedPc> Booted(const Machine& m) {
     auto pc = std::make_unique<EmulatedPc>(m.Adapter);
     SimPc& sim = pc->Sim();
     sim.SetVideoMode(m.Mode);
+    if (m.Rows != 0) sim.SetRows(m.Rows);
     sim.FillScreen('.', BackgroundAttribute);
     sim.PutText(m.CursorColumn, m.CursorRow, "_", AttributeUnderCursor);
     sim.SetCursor(0, m.CursorColumn, m.CursorRow);

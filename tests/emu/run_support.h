@@ -21,6 +21,7 @@ constexpr uint8_t TypedColumn = 10, TypedRow = 5;  // the cursor, 0-based
 struct Machine {
     VideoAdapter Adapter = VideoAdapter::Vga;
     uint8_t Mode = 3;
+    uint8_t Rows = 0;  // what the VGA reports; 0 leaves the mode's own
     uint8_t CursorColumn = TypedColumn, CursorRow = TypedRow;
 };
 std::unique_ptr<EmulatedPc> Booted(const Machine& m = {});
