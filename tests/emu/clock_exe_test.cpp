@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 
 #include "tests/emu/emulated_pc.h"
 #include "tests/emu/older_processor.h"
@@ -18,21 +17,9 @@ namespace {
 
 using Kind = TraceEvent::Kind;
 
-RunReport Start(EmulatedPc& pc, const std::string& tail, bool dirtyEntry = false) {
-    std::string why;
-    if (!pc.Load(ClockExe(), tail, &why, dirtyEntry)) throw std::runtime_error("cannot load CLOCK.EXE: " + why);
-    return pc.Run();
-}
-
 std::string Screen(const SimPc& sim) {
     std::string text;
     for (uint8_t row = 0; row < sim.Rows(); ++row) text += sim.Row(row) + "\n";
-    return text;
-}
-
-std::string Attributes(const SimPc& sim, uint8_t column, uint8_t row, uint8_t length) {
-    std::string text;
-    for (uint8_t i = 0; i < length; ++i) text += char(sim.AttributeAt(uint8_t(column + i), row));
     return text;
 }
 

@@ -61,20 +61,12 @@ uint32_t Install(EmulatedPc& pc, const std::string& tail, StartTime start,
                  uint16_t prefixSegment = EmulatedPc::PrefixSegment) {
     pc.Sim().SetTime(uint8_t(start.Hours), uint8_t(start.Minutes), uint8_t(start.Seconds),
                      uint8_t(start.Hundredths));
-    std::string why;
-    if (!pc.Load(ClockExe(), tail, &why, false, prefixSegment)) throw std::runtime_error("load: " + why);
-    const RunReport run = pc.Run();
+    const RunReport run = Start(pc, tail, false, prefixSegment);
     if (!run.Ended) throw std::runtime_error("installation of" + tail + ": " + run.Fault);
     if (run.End.How != ProgramEnd::Kind::StayedResident || run.End.ExitCode != 0 ||
         run.End.ParagraphsKept != pc.BlockParagraphs())
         throw std::runtime_error("CLOCK" + tail + " did not stay resident with its whole block");
     return pc.Sim().Vector(0x08);
-}
-
-std::string Attributes(const SimPc& sim, uint8_t column, uint8_t row) {
-    std::string text;
-    for (uint8_t i = 0; i < 8; ++i) text += char(sim.AttributeAt(uint8_t(column + i), row));
-    return text;
 }
 
 bool Within(uint32_t address, const ByteRange& range) { return address >= range.Begin && address < range.End; }
@@ -162,7 +154,7 @@ TEST(LongRun, TwentySixCountedHoursThroughTwoMidnightsDrawEverySecond) {
         midnights += want == "00:00:00";
         const std::string shown = pc->Sim().TextAt(Column, Row, 8);
         if (shown != want) run.Fail(n, "shows " + shown + ", expected " + want);
-        if (Attributes(pc->Sim(), Column, Row) != std::string(8, char(WrittenAttribute)))
+        if (Attributes(pc->Sim(), Column, Row, 8) != std::string(8, char(WrittenAttribute)))
             run.Fail(n, "drawn in another attribute");
     }
     EXPECT_EQ(drawings, 26u * 3600 + 1);

@@ -25,6 +25,19 @@ std::unique_ptr<EmulatedPc> Booted(const Machine& m) {
     return pc;
 }
 
+RunReport Start(EmulatedPc& pc, const std::string& tail, bool dirtyEntry, uint16_t prefixSegment) {
+    std::string why;
+    if (!pc.Load(ClockExe(), tail, &why, dirtyEntry, prefixSegment))
+        throw std::runtime_error("cannot load CLOCK.EXE: " + why);
+    return pc.Run();
+}
+
+std::string Attributes(const SimPc& sim, uint8_t column, uint8_t row, uint8_t length) {
+    std::string text;
+    for (uint8_t i = 0; i < length; ++i) text += char(sim.AttributeAt(uint8_t(column + i), row));
+    return text;
+}
+
 const ByteRange BiosTickCount{0x46C, 0x471};
 const ByteRange InterruptedStack{uint32_t(EmulatedPc::InterruptedSs) * 16 + EmulatedPc::InterruptedSp -
                                      EmulatedPc::InterruptedStackBytes,

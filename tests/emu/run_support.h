@@ -31,6 +31,14 @@ extern const ByteRange BiosTickCount;
 // The interrupted program's stack below its stack pointer, which a tick may use.
 extern const ByteRange InterruptedStack;
 
+// Loads CLOCK.EXE with this command tail as DOS would and runs it to its
+// end; throws when it cannot be loaded.
+RunReport Start(EmulatedPc& pc, const std::string& tail, bool dirtyEntry = false,
+                uint16_t prefixSegment = EmulatedPc::PrefixSegment);
+
+// The attribute bytes of a run of cells on the screen.
+std::string Attributes(const SimPc& sim, uint8_t column, uint8_t row, uint8_t length);
+
 // hh:mm:ss of a time of day plus some seconds, modulo a day.
 std::string TimeText(unsigned hours, unsigned minutes, unsigned seconds, uint64_t plusSeconds);
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,9 +45,7 @@ protected:
         const NestingCase& c = GetParam();
         pc_ = Booted();
         pc_->Sim().SetTime(c.Hours, c.Minutes, c.Seconds, 0);
-        std::string why;
-        if (!pc_->Load(ClockExe(), c.Tail, &why)) throw std::runtime_error(why);
-        const RunReport run = pc_->Run();
+        const RunReport run = Start(*pc_, c.Tail);
         ASSERT_TRUE(run.Ended) << run.Fault;
         ASSERT_EQ(run.End.How, ProgramEnd::Kind::StayedResident);
         pc_->Sim().SetCursor(0, CursorColumn, CursorRow);
@@ -234,9 +231,7 @@ TEST_P(TicksDuringADrawing, AreAllCountedAndChainedOnceAndTheNextTickFromOutside
     const DrawingOutlastsASecond& c = GetParam();
     std::unique_ptr<EmulatedPc> pc = Booted();
     pc->Sim().SetTime(c.Hours, c.Minutes, c.Seconds, 0);
-    std::string why;
-    ASSERT_TRUE(pc->Load(ClockExe(), c.Tail, &why)) << why;
-    const RunReport run = pc->Run();
+    const RunReport run = Start(*pc, c.Tail);
     ASSERT_TRUE(run.Ended) << run.Fault;
     pc->Sim().SetCursor(0, CursorColumn, CursorRow);
     auto shown = [&] { return pc->Sim().TextAt(Column, Row, 8); };

@@ -11,13 +11,6 @@ namespace {
 constexpr uint8_t TimerVector = 0x08;
 constexpr uint32_t ClockEntry = uint32_t(Machine::PrefixSegment + SimCodeSegmentAfterPrefix) << 16 | SimTimerEntryOffset;
 
-std::vector<uint16_t> DosCalls(const SimPc& pc) {
-    std::vector<uint16_t> calls;
-    for (const SimEvent& e : pc.Events())
-        if (e.What == SimEvent::Kind::DosCall) calls.push_back(e.Function);
-    return calls;
-}
-
 TEST(Installation, HooksTheTimerAndKeepsTheWholeBlock) {
     Machine m;
     m.pc.SetVector(TimerVector, 0x1234, 0x5678);  // another resident program's handler
@@ -31,18 +24,6 @@ TEST(Installation, HooksTheTimerAndKeepsTheWholeBlock) {
     EXPECT_EQ(m.pc.Vector(TimerVector), ClockEntry);
     // The old vector is read before the new one is set.
     EXPECT_EQ(DosCalls(m.pc), (std::vector<uint16_t>{0x2C00, 0x3508, 0x2508, 0x3100}));
-}
-
-TEST(Installation, RejectionEndsWithCodeOneAndHooksNothing) {
-    Machine m;
-    const uint32_t before = m.pc.Vector(TimerVector);
-
-    const ProgramEnd end = m.Run(" 10 25 3");
-
-    EXPECT_EQ(end.How, ProgramEnd::Kind::Terminated);
-    EXPECT_EQ(end.ExitCode, 1);
-    EXPECT_EQ(m.pc.Vector(TimerVector), before);
-    EXPECT_EQ(DosCalls(m.pc), (std::vector<uint16_t>{0x2C00, 0x4C01}));
 }
 
 TEST(Installation, EveryTickGoesOnToThePreviousHandlerOnceAndLast) {

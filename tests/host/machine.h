@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "clock/screen.h"
 #include "tests/simulated_pc/current_pc.h"
@@ -49,3 +50,11 @@ public:
 
     SimPc pc;
 };
+
+// The DOS functions (AH and AL) called so far, in their order.
+inline std::vector<uint16_t> DosCalls(const SimPc& pc) {
+    std::vector<uint16_t> calls;
+    for (const SimEvent& e : pc.Events())
+        if (e.What == SimEvent::Kind::DosCall) calls.push_back(e.Function);
+    return calls;
+}

@@ -44,10 +44,7 @@ TEST_P(MessageTest, AppearsAtTheCursorInItsColoursAndEndsTheLine) {
     EXPECT_EQ(m.pc.CursorRow(), 8);
 
     // Straight to the screen: DOS is asked for the time and the end only.
-    std::vector<uint16_t> dosCalls;
-    for (const SimEvent& e : m.pc.Events())
-        if (e.What == SimEvent::Kind::DosCall) dosCalls.push_back(e.Function);
-    EXPECT_EQ(dosCalls, (std::vector<uint16_t>{0x2C00, 0x4C01}));
+    EXPECT_EQ(DosCalls(m.pc), (std::vector<uint16_t>{0x2C00, 0x4C01}));
     EXPECT_EQ(m.pc.StandardOutput(), "");
 }
 
