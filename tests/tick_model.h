@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
 
 // The timer cycle seen from outside: five counted seconds to 91 ticks, at
 // the 18th, 36th, 54th, 72nd and 91st tick of each cycle. With the tick
@@ -19,3 +22,16 @@ inline unsigned SeedFromHundredths(unsigned hundredths) {
     for (unsigned boundary = 9; boundary <= hundredths; boundary += 18) ++seed;
     return seed;
 }
+
+// A drawing: the tick after the hook that made it, and the time it showed.
+struct Drawing {
+    uint64_t Tick;
+    std::string Shown;
+    bool operator==(const Drawing& o) const { return Tick == o.Tick && Shown == o.Shown; }
+};
+inline std::ostream& operator<<(std::ostream& out, const Drawing& d) { return out << "tick " << d.Tick << " " << d.Shown; }
+
+// The worked example of a 2 s interval: installed at 12:34:56.00, so the
+// tick count is seeded 0, the clock draws on the ticks after the 2nd, 4th
+// and 6th counted seconds.
+inline const std::vector<Drawing> IntervalTwoDrawings = {{37, "12:34:58"}, {73, "12:35:00"}, {110, "12:35:02"}};

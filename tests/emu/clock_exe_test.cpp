@@ -221,17 +221,14 @@ TEST_F(TickedClock, TheOldHandlerSeesTheInterruptedProgram) {
 }
 
 TEST_F(TickedClock, DrawsOnTheTickAfterEachIntervalWithTheTimeAtItsPlace) {
-    std::vector<int> drawn;
+    std::vector<Drawing> drawn;
     for (int n = 1; n <= Ticks; ++n)
-        if (Tick(n).Drew()) drawn.push_back(n);
-    EXPECT_EQ(drawn, (std::vector<int>{37, 73, 110}));
+        if (Tick(n).Drew()) drawn.push_back({uint64_t(n), After(n).Text});
+    EXPECT_EQ(drawn, IntervalTwoDrawings);
 
     EXPECT_EQ(After(36).Text, "........");
-    const std::pair<int, const char*> shown[] = {{37, "12:34:58"}, {73, "12:35:00"}, {110, "12:35:02"}};
-    for (const auto& [n, text] : shown) {
-        EXPECT_EQ(After(n).Text, text) << "tick " << n;
-        EXPECT_EQ(After(n).Attributes, std::string(8, char(WrittenAttribute))) << "tick " << n;
-    }
+    for (const Drawing& d : IntervalTwoDrawings)
+        EXPECT_EQ(After(int(d.Tick)).Attributes, std::string(8, char(WrittenAttribute))) << d;
     for (int n = 1; n <= Ticks; ++n) {
         EXPECT_EQ(After(n).CursorColumn, CursorColumn) << "tick " << n;
         EXPECT_EQ(After(n).CursorRow, CursorRow) << "tick " << n;
@@ -257,7 +254,7 @@ TEST(NestedTick, CountsAndDrawsBothAndGivesEveryRegisterBack) {
     ASSERT_TRUE(run.Ended) << run.Fault;
     pc->Sim().SetCursor(0, 42, 17);
 
-    std::vector<int> drawn;
+    std::vector<uint64_t> drawn;
     std::vector<std::string> shown;
     for (int tick = 1; tick <= 110;) {
         SCOPED_TRACE("tick " + std::to_string(tick));
@@ -273,7 +270,7 @@ TEST(NestedTick, CountsAndDrawsBothAndGivesEveryRegisterBack) {
             ExpectOldHandlerSees(report.Before, report.OldHandlerEntered[size_t(depth - 1)], depth);
 
         // Each tick draws before it chains, so the entries mark where the next one begins.
-        int drawing = tick;
+        uint64_t drawing = uint64_t(tick);
         for (const TraceEvent& e : report.Trace) {
             if (e.What == Kind::OldHandlerEntry) ++drawing;
             if (e.What == Kind::TextWrite && (drawn.empty() || drawn.back() != drawing)) drawn.push_back(drawing);
@@ -283,8 +280,10 @@ TEST(NestedTick, CountsAndDrawsBothAndGivesEveryRegisterBack) {
         EXPECT_EQ(pc->Sim().CursorRow(), 17);
         tick += ticks;
     }
-    EXPECT_EQ(drawn, (std::vector<int>{37, 73, 110}));
-    EXPECT_EQ(shown, (std::vector<std::string>{"12:34:58", "12:35:00", "12:35:02"}));
+    std::vector<Drawing> drawings;
+    for (size_t i = 0; i < drawn.size() && i < shown.size(); ++i) drawings.push_back({drawn[i], shown[i]});
+    EXPECT_EQ(drawn.size(), shown.size());
+    EXPECT_EQ(drawings, IntervalTwoDrawings);
 }
 
 TEST(TickWhileInstalling, IsCountedAndChainedLikeAnyOther) {
@@ -306,14 +305,14 @@ TEST(TickWhileInstalling, IsCountedAndChainedLikeAnyOther) {
 
     // Counted: every drawing comes one tick earlier than after a quiet installation.
     pc->Sim().SetCursor(0, 42, 17);
-    std::vector<int> drawn;
+    std::vector<Drawing> drawn, expected;
     for (int n = 1; n <= 110; ++n) {
         const TickReport later = pc->DeliverTick(EmulatedPc::ArbitraryProgram(uint32_t(n)));
         ASSERT_TRUE(later.Returned) << "tick " << n << ": " << later.Fault;
-        if (later.Drew()) drawn.push_back(n);
+        if (later.Drew()) drawn.push_back({uint64_t(n), pc->Sim().TextAt(9, 2, 8)});
     }
-    EXPECT_EQ(drawn, (std::vector<int>{36, 72, 109}));
-    EXPECT_EQ(pc->Sim().TextAt(9, 2, 8), "12:35:02");
+    for (const Drawing& d : IntervalTwoDrawings) expected.push_back({d.Tick - 1, d.Shown});
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST(TickWhileInstalling, DrawsAtOnceWithIntervalZeroAndGivesTheInstallerItsCursorBack) {

@@ -10,16 +10,6 @@
 
 namespace {
 
-struct Drawing {
-    uint64_t Tick;
-    std::string Shown;
-    bool operator==(const Drawing& o) const { return Tick == o.Tick && Shown == o.Shown; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Drawing& d) {
-    return out << "tick " << d.Tick << " " << d.Shown;
-}
-
 // Delivers `ticks` ticks to a clock installed at column 1, row 1 and lists
 // every drawing with the time it showed.
 std::vector<Drawing> Drawings(Machine& m, uint64_t ticks) {
@@ -84,7 +74,7 @@ TEST(TimerTick, FollowsTheWorkedExampleForIntervalTwo) {
             ++next;
         }
     }
-    EXPECT_EQ(drawings, (std::vector<Drawing>{{37, "12:34:58"}, {73, "12:35:00"}, {110, "12:35:02"}}));
+    EXPECT_EQ(drawings, IntervalTwoDrawings);
 }
 
 TEST(TimerTick, IntervalOneDrawsAfterEveryCountedSecond) {
