@@ -30,8 +30,10 @@ struct Placement {
 inline void PrintTo(const Placement& p, std::ostream* out) { *out << '"' << p.Tail << '"'; }
 
 inline const Placement Placements[] = {
-    {"Column73FillsToTheLastColumnAndRowOf80x25", VideoAdapter::Vga, 3, 0, " 73 24 0", 10, 10, {}, false,
-     {{72, 23, "09:10:09"}}, 9, 10, 9},
+    {"Column73FillsToTheLastColumn", VideoAdapter::Vga, 3, 0, " 73 5 0", 10, 10, {}, false,
+     {{72, 4, "09:10:09"}}, 9, 10, 9},
+    // The screen's last cell, where the BIOS's teletype output would scroll.
+    {"LastColumnAndRowOf80x25", VideoAdapter::Vga, 3, 0, " 73 24 0", 42, 17, {}, false, {{72, 23, "12:34:56"}}},
     {"Column0WrapsOffTheBottomRow", VideoAdapter::Vga, 3, 0, " 0 5 0", 74, 24,
      {{0, 0, "TOP"}, {10, 24, "MARK"}}, true,
      {{74, 23, "12:34:"}, {0, 24, "56"}}},
@@ -43,8 +45,10 @@ inline const Placement Placements[] = {
      {{3, 3, "12:34:56"}}},
     {"FortyColumnsAt33EndsInTheLastColumn", VideoAdapter::Cga, 1, 0, " 33 3 0", 0, 20, {}, false,
      {{32, 2, "12:34:56"}}},
-    {"FortyColumnsAt38WrapsOn40Columns", VideoAdapter::Vga, 1, 0, " 38 3 0", 0, 20, {}, false,
+    {"FortyColumnsAt38Wraps", VideoAdapter::Cga, 1, 0, " 38 3 0", 0, 20, {}, false,
      {{37, 2, "10:"}, {0, 3, "09:10"}}, 10, 9, 10},
+    // The same on a VGA, which reports its rows.
+    {"WrapsOn40Columns", VideoAdapter::Vga, 1, 0, " 38 2 0", 20, 10, {}, false, {{37, 1, "12:"}, {0, 2, "34:56"}}},
     {"FortyColumnsAt41DrawsAtTheCursor", VideoAdapter::Cga, 1, 0, " 41 3 0", 5, 10, {}, false,
      {{5, 10, "12:34:56"}}},
     // A program hides its cursor off the screen; it stays hidden.
