@@ -21,7 +21,6 @@ add_custom_command(OUTPUT ${CLOCK_TEST_TABLES}/tests/parameter_cases.h
             ${CLOCK_TEST_TABLES}/tests/parameter_cases.h
     DEPENDS ${CLOCK_TABLE_MAKER} ${CLOCK_HOST_ROOT}/tests/parameter_cases.json
     VERBATIM)
-file(MAKE_DIRECTORY ${CLOCK_TEST_TABLES}/tests)
 add_custom_target(clock_test_tables_written DEPENDS
     ${CLOCK_TEST_TABLES}/tests/expected_messages.h ${CLOCK_TEST_TABLES}/tests/parameter_cases.h)
 add_library(clock_test_tables INTERFACE)

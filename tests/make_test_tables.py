@@ -5,6 +5,7 @@ JSON, so that no compiler charset and no hand copy stands between them:
 
 import importlib.util
 import json
+import os
 import sys
 
 
@@ -90,6 +91,7 @@ def main():
         raise SystemExit(__doc__)
     kind, source, out = sys.argv[1:]
     lines = messages_header(source) if kind == "messages" else parameters_header(source)
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
