@@ -45,9 +45,7 @@ TEST_P(DrawClockTest, DrawsInThreePiecesAndPutsTheCursorBack) {
     EXPECT_EQ(m.pc.CursorColumn(), c.CursorColumn);
     EXPECT_EQ(m.pc.CursorRow(), c.CursorRow);
 
-    unsigned writes = 0;
-    for (const SimEvent& e : m.pc.Events()) writes += e.What == SimEvent::Kind::TextWrite;
-    EXPECT_EQ(writes, 8u);
+    EXPECT_EQ(Count(m.pc, SimEvent::Kind::TextWrite), 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DrawClockTest, ::testing::ValuesIn(Placements),

@@ -34,9 +34,7 @@ TEST(Installation, EveryTickGoesOnToThePreviousHandlerOnceAndLast) {
     for (unsigned tick = 1; tick <= 200; ++tick) {
         drawingTicks += m.Tick();
         const std::vector<SimEvent>& events = m.pc.Events();
-        unsigned handed = 0;
-        for (const SimEvent& e : events) handed += e.What == SimEvent::Kind::OldTimerHandler;
-        ASSERT_EQ(handed, 1u) << "tick " << tick;
+        ASSERT_EQ(Count(m.pc, SimEvent::Kind::OldTimerHandler), 1u) << "tick " << tick;
         ASSERT_EQ(events.back().What, SimEvent::Kind::OldTimerHandler) << "tick " << tick;
         EXPECT_EQ(events.back().Address, SimPc::BiosTimerAddress);
     }

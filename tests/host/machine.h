@@ -8,6 +8,13 @@
 #include "tests/simulated_pc/sim_pc.h"
 #include "tests/simulated_pc/sim_timer.h"
 
+// How many events of this kind the PC has recorded since they were last cleared.
+inline unsigned Count(const SimPc& pc, SimEvent::Kind kind) {
+    unsigned count = 0;
+    for (const SimEvent& e : pc.Events()) count += e.What == kind;
+    return count;
+}
+
 // A simulated PC to start the clock on, as DOS would load it.
 class Machine {
 public:
@@ -38,9 +45,7 @@ public:
     bool Tick() {
         pc.ClearEvents();
         DeliverTimerTick();
-        for (const SimEvent& e : pc.Events())
-            if (e.What == SimEvent::Kind::TextWrite) return true;
-        return false;
+        return Count(pc, SimEvent::Kind::TextWrite) > 0;
     }
 
     // The eight cells where a clock at 1-based (column, row) shows its time.

@@ -11,12 +11,6 @@ using namespace std::string_literals;
 
 namespace {
 
-bool Scrolled(const SimPc& pc) {
-    for (const SimEvent& e : pc.Events())
-        if (e.What == SimEvent::Kind::Scroll) return true;
-    return false;
-}
-
 struct StartCase {
     const char* Name;
     VideoAdapter Adapter;
@@ -68,9 +62,9 @@ TEST_P(InitScreenTest, SetsTextModeThenMeasuresThenTakesTheAttribute) {
     MoveCursor(1, uint8_t(c.Height - 1));
     m.pc.ClearEvents();
     EndLine();
-    EXPECT_FALSE(Scrolled(m.pc));
+    EXPECT_EQ(Count(m.pc, SimEvent::Kind::Scroll), 0u);
     EndLine();
-    EXPECT_TRUE(Scrolled(m.pc));
+    EXPECT_EQ(Count(m.pc, SimEvent::Kind::Scroll), 1u);
     EXPECT_EQ(m.pc.CursorRow(), c.Height - 1);
 }
 
@@ -119,9 +113,7 @@ TEST_P(WriteTextTest, ShowsCharactersAndActsOnControls) {
             << "at " << int(s.Column) << "," << int(s.Row);
     EXPECT_EQ(m.pc.CursorColumn(), c.ColumnAfter);
     EXPECT_EQ(m.pc.CursorRow(), c.RowAfter);
-    unsigned bells = 0;
-    for (const SimEvent& e : m.pc.Events()) bells += e.What == SimEvent::Kind::Bell;
-    EXPECT_EQ(bells, c.Bells);
+    EXPECT_EQ(Count(m.pc, SimEvent::Kind::Bell), c.Bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, WriteTextTest, ::testing::ValuesIn(WriteCases),
