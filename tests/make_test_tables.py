@@ -69,6 +69,7 @@ def parameters_header(path):
         "inline const ParameterRow ParameterRows[] = {",
     ]
     for row in rows:
+        # A tail's characters are its bytes, U+0000 to U+00FF.
         tail = row["tail"].encode("latin-1")
         if ("installs" in row) == ("rejects" in row):
             raise SystemExit(f"{path}: {row!r} must either install or reject")
