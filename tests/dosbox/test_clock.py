@@ -84,9 +84,11 @@ class DosBoxMachine(EmulatorCases):
     def run_lines(self, lines, **run):
         try:
             self.machine.run(lines, **run)
+            return
         except dosbox.EmulatorCrashed as e:
-            # Nothing to judge: the machine never got to the end.
-            self.fail(str(e))
+            crashed = str(e)
+        # Nothing to judge: the machine never got to the end.
+        self.fail(crashed)
 
     def exit_code(self, run):
         told = self.machine.read_text(self.codes[run])
