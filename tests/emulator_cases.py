@@ -14,6 +14,7 @@ DOS shell runs (the stand-in has none and skips them). A layer gives:
     judge_rejection(index, steps, post, number, echo, message_ok)
     CODE_PAGE           the code page the messages show in, None: no code pages
     BETWEEN_SNAPSHOTS, AFTER_SNAPSHOTS    Shell lines of the installed case
+    TICK_IN_TICK_MACHINE                  start()'s options for the nested ticks
 """
 
 import json
@@ -57,17 +58,16 @@ class Run:
     def __init__(self, tool, words="", code=False, via=None):
         self.tool, self.words, self.code, self.via = tool, words, code, via
 
-    def name(self):
-        return "CLOCK" if self.tool == "clock" else self.tool.upper()
-
     def command(self, folder=""):
         """The command line, as the prompt echoes it after C:\\>; `folder`
         goes in front of the program's name."""
-        name = folder + self.name()
+        name = folder + self.tool.upper()
         return ("%s %s" % (self.via, name) if self.via else name) + (" " + self.words if self.words else "")
 
 
 class Shell:
+    """Batch lines for a DOS shell."""
+
     def __init__(self, *lines):
         self.lines = list(lines)
 
@@ -75,6 +75,7 @@ class Shell:
 class EmulatorCases(JudgedCase):
     CODE_PAGE = 866
     BETWEEN_SNAPSHOTS = AFTER_SNAPSHOTS = ()
+    TICK_IN_TICK_MACHINE = {}
 
     def tool(self, name):
         return getattr(self.options, name)
@@ -165,6 +166,7 @@ class EmulatorCases(JudgedCase):
             if None in (pre, post, code):
                 self.expect(code is not None, "%s: it never ended" % case)
                 continue
+            # The screen of a command line that failed is shown, not all four.
             failed = self.failed
             self.failed = False
             self.expect(code == 1, "%s: exit code %s, expected 1" % (case, code))
@@ -250,8 +252,6 @@ class EmulatorCases(JudgedCase):
             self.expect(self.machine.snapshot("SCREEN.BIN") is not None, "the DOS prompt did not go on after NEST")
         if data is not None:
             self.show(foreground.describe_nest(data))
-
-    TICK_IN_TICK_MACHINE = {}
 
     def test_crtc_index(self):
         """A program's index to the CRT controller, written a tick before
