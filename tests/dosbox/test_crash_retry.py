@@ -51,15 +51,19 @@ class CrashRetry(judged_case.JudgedCase):
         env.pop(dosbox.TRAP_RUNS_VARIABLE, None)
         if trap_runs is not None:
             env[dosbox.TRAP_RUNS_VARIABLE] = str(trap_runs)
-        return subprocess.run([sys.executable, os.path.join(HERE, "test_clock.py"), "--clock", self.options.clock,
-                               "--snap", self.options.snap, CASE], env=env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        return subprocess.Popen([sys.executable, os.path.join(HERE, "test_clock.py"), "--clock", self.options.clock,
+                                 "--snap", self.options.snap, CASE], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def test_crash_retry(self):
-        for kind, trap_runs, passes in TRAPS:
+        # The runs take their seconds in real time: they run side by side.
+        runs = [self.run_case(kind, trap_runs) for kind, trap_runs, _ in TRAPS]
+        for run in runs:
+            self.addCleanup(run.kill)
+        self.run_without_file()
+        for result, (kind, trap_runs, passes) in zip(runs, TRAPS):
             what = "%s trap on %s" % (kind, "the first run" if trap_runs else "every run")
-            result = self.run_case(kind, trap_runs)
-            out = result.stdout.decode("utf-8", "replace")
+            out = result.communicate(timeout=300)[0].decode("utf-8", "replace")
             lines = out.splitlines()
             crashed_runs = trap_runs or RUNS - 1
             said = [n for n in range(1, RUNS) if any(retried(kind, n).search(line) for line in lines)]
@@ -78,7 +82,8 @@ class CrashRetry(judged_case.JudgedCase):
             if not ok:
                 self.show("--- %s, the case's output:\n%s" % (what, out))
 
-        # No file within the time: the end of a run, not a crash.
+    def run_without_file(self):
+        """No file within the time: the end of a run, not a crash."""
         with dosbox.DosBox(engine="dosbox-x") as box:
             box.put_tool(self.options.snap)
             said = io.StringIO()

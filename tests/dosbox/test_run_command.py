@@ -48,8 +48,13 @@ class RunCommand(judged_case.JudgedCase):
         cases = [(["70", "1", "60"], 0, "CLOCK installed (exit code 0)", True),
                  (["70", "1", "1"], 0, "CLOCK installed (exit code 0)", False),
                  (["80", "1", "1"], 1, "CLOCK rejected, exit code 1: nothing was installed", False)]
-        for words, code, last, not_drawn in cases:
-            proc = run_clock(build, words)
+        # Each run takes its seconds in real time: they run side by side.
+        procs = [run_clock(build, words) for words, _, _, _ in cases]
+        # A reader that leaves after the first line, as `| head -1` does.
+        cut = run_clock(build, ["70", "1", "1"], stderr=subprocess.PIPE)
+        cut.stdout.readline()
+        cut.stdout.close()
+        for proc, (words, code, last, not_drawn) in zip(procs, cases):
             out = proc.communicate(timeout=60)[0]
             lines = out.rstrip("\n").split("\n")
             name = " ".join(words)
@@ -63,14 +68,10 @@ class RunCommand(judged_case.JudgedCase):
             if not ok:
                 self.show("--- run_clock.py %s said:\n%s" % (name, out))
 
-        # A reader that leaves after the first line, as `| head -1` does.
-        proc = run_clock(build, ["70", "1", "1"], stderr=subprocess.PIPE)
-        proc.stdout.readline()
-        proc.stdout.close()
-        errors = proc.stderr.read()
-        proc.wait(timeout=60)
-        self.expect(proc.returncode == 0, "output cut after one line: exit status %d, expected CLOCK's 0"
-                    % proc.returncode)
+        errors = cut.stderr.read()
+        cut.wait(timeout=60)
+        self.expect(cut.returncode == 0, "output cut after one line: exit status %d, expected CLOCK's 0"
+                    % cut.returncode)
         self.expect(not errors, "output cut after one line: it said on stderr:\n" + errors)
 
     def test_run_command_window(self):
