@@ -58,7 +58,8 @@ class RunCommand(judged_case.JudgedCase):
             out = proc.communicate(timeout=60)[0]
             lines = out.rstrip("\n").split("\n")
             name = " ".join(words)
-            ok = self.expect(proc.returncode == code, "%s: exit status %d, expected %d" % (name, proc.returncode, code))
+            ok = self.expect(proc.returncode == code, "%s: exit status %d, expected %d"
+                             % (name, proc.returncode, code))
             ok &= self.expect(lines[-1] == last, "%s: last line %r, expected %r" % (name, lines[-1], last))
             ok &= self.expect((NOT_DRAWN in out) == not_drawn, "%s: %r %s" % (
                 name, NOT_DRAWN, "missing" if not_drawn else "printed, but a clock shows"))

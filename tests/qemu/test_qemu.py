@@ -30,7 +30,9 @@ class QemuCases(EmulatorCases):
     Shell lines, echoes each command line as a prompt would, writes nothing
     but characters, and tells every program's end and exit code. Its BIOS
     font is code page 437's, and it has no code pages: messages are judged
-    by their bytes."""
+    by their bytes. A guest that hangs ends when the stand-in's heartbeat
+    stops, or when a program calls DOS no more while the timer runs
+    (qemu_run.py's limits)."""
 
     ctest_prefix = "qemu"
     CODE_PAGE = None
