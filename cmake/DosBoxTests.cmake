@@ -85,11 +85,15 @@ set_tests_properties(DOSBoxX.crash_retry PROPERTIES
 
 # What the run command tells on the terminal; DOSBox in real time, as a user
 # runs it.
-foreach(mode headless window)
-    add_test(NAME dosbox.run_command_${mode}
-        COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py --build ${CMAKE_BINARY_DIR}
-                dosbox.run_command_${mode})
-    set_tests_properties(dosbox.run_command_${mode} PROPERTIES
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOSBOX_TEST_DIR}/test_run_command.py)
+execute_process(
+    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py --list
+    OUTPUT_VARIABLE RUN_COMMAND_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+foreach(case IN LISTS RUN_COMMAND_CASES)
+    add_test(NAME ${case}
+        COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py --build ${CMAKE_BINARY_DIR} ${case})
+    set_tests_properties(${case} PROPERTIES
         LABELS dosbox
         TIMEOUT 120
         REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM}")
