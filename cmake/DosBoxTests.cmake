@@ -28,9 +28,11 @@ if(NASM_EXECUTABLE)
     endforeach()
 endif()
 
-# The cases are a table in test_clock.py: dosbox.* in Debian's DOSBox,
-# DOSBoxX.* in DOSBox-X in WebAssembly under Node.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOSBOX_TEST_DIR}/test_clock.py)
+# The cases are test_clock.py's (those every emulator runs come from
+# tests/emulator_cases.py): dosbox.* in Debian's DOSBox, DOSBoxX.* in
+# DOSBox-X in WebAssembly under Node.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOSBOX_TEST_DIR}/test_clock.py
+             ${CMAKE_SOURCE_DIR}/tests/emulator_cases.py)
 execute_process(
     COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py --list
     OUTPUT_VARIABLE DOSBOX_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -74,7 +76,8 @@ endforeach()
 # DOSBox-X crashing by itself, injected: its cases are run again, and only
 # for that.
 add_test(NAME DOSBoxX.crash_retry
-    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_crash_retry.py --clock ${CLOCK_EXE} --snap ${SNAP_COM})
+    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_crash_retry.py --clock ${CLOCK_EXE} --snap ${SNAP_COM}
+            DOSBoxX.crash_retry)
 set_tests_properties(DOSBoxX.crash_retry PROPERTIES
     LABELS dosboxx
     TIMEOUT 240
@@ -82,10 +85,15 @@ set_tests_properties(DOSBoxX.crash_retry PROPERTIES
 
 # What the run command tells on the terminal; DOSBox in real time, as a user
 # runs it.
-foreach(mode headless window)
-    add_test(NAME dosbox.run_command_${mode}
-        COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py ${CMAKE_BINARY_DIR} ${mode})
-    set_tests_properties(dosbox.run_command_${mode} PROPERTIES
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOSBOX_TEST_DIR}/test_run_command.py)
+execute_process(
+    COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py --list
+    OUTPUT_VARIABLE RUN_COMMAND_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+foreach(case IN LISTS RUN_COMMAND_CASES)
+    add_test(NAME ${case}
+        COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_run_command.py --build ${CMAKE_BINARY_DIR} ${case})
+    set_tests_properties(${case} PROPERTIES
         LABELS dosbox
         TIMEOUT 120
         REQUIRED_FILES "${CLOCK_EXE};${SNAP_COM}")

@@ -121,10 +121,18 @@ if(CLOCK_TESTS)
     add_test(NAME clock_zip_contents
         COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py
                 ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
-    add_test(NAME clock_zip_source_date
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/source_date_test.py)
-    # The check itself, on copies of the zip with one fault each.
-    add_test(NAME clock_zip_check_sees_faults
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/check_release_test.py
-                ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
+    # Where the zip's date comes from, and the check itself, on copies of
+    # the zip with one fault each; the scripts name their cases.
+    set(release_checked ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
+    foreach(script_and_options "source_date_test.py" "check_release_test.py;--release;${release_checked}")
+        list(POP_FRONT script_and_options script)
+        set(script ${CMAKE_SOURCE_DIR}/tests/release/${script})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+        execute_process(COMMAND ${Python3_EXECUTABLE} ${script} --list
+            OUTPUT_VARIABLE cases OUTPUT_STRIP_TRAILING_WHITESPACE
+            COMMAND_ERROR_IS_FATAL ANY)
+        foreach(case IN LISTS cases)
+            add_test(NAME ${case} COMMAND Python3::Interpreter ${script} ${script_and_options} ${case})
+        endforeach()
+    endforeach()
 endif()

@@ -1,7 +1,8 @@
 # End to end on a real PC BIOS: the real CLOCK.EXE in QEMU, with the SeaBIOS
 # and SeaVGABIOS it ships, under a DOS stand-in of our own (a boot floppy
 # that runs a fixed list of programs and sends their files and exit codes
-# out of the debug port). The screen judges are the DOSBox tests'.
+# out of the debug port). The cases every emulator runs, and their screen
+# judges, are the DOSBox tests' too.
 
 set(QEMU_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/qemu)
 set(STANDIN_IMG ${CMAKE_BINARY_DIR}/STANDIN.IMG)
@@ -15,7 +16,8 @@ if(NASM_EXECUTABLE)
     add_custom_target(standin_img ALL DEPENDS ${STANDIN_IMG})
 endif()
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEMU_TEST_DIR}/test_qemu.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEMU_TEST_DIR}/test_qemu.py
+             ${CMAKE_SOURCE_DIR}/tests/emulator_cases.py)
 execute_process(
     COMMAND ${DOSBOX_TEST_PYTHON} ${QEMU_TEST_DIR}/test_qemu.py --list
     OUTPUT_VARIABLE QEMU_CASES OUTPUT_STRIP_TRAILING_WHITESPACE

@@ -8,7 +8,7 @@ printed once under its failures.
 
 A module's cases are the `test_` methods of its JudgedCase classes; each
 class names its cases for ctest with `ctest_prefix` ("dosbox" gives
-"dosbox.installed" for `test_installed`). `main` gives every module the same
+"dosbox.installed" for `test_installed`), joined by `ctest_separator`. `main` gives every module the same
 command line:
 
     MODULE.py --list            the ctest names, joined by ";"
@@ -29,6 +29,7 @@ __unittest = True
 
 class JudgedCase(unittest.TestCase):
     ctest_prefix = None
+    ctest_separator = "."
     options = argparse.Namespace()
     maxDiff = None
 
@@ -81,7 +82,8 @@ def cases(module):
     for value in vars(module).values():
         if isinstance(value, type) and issubclass(value, JudgedCase) and value.ctest_prefix:
             for method in loader.getTestCaseNames(value):
-                found["%s.%s" % (value.ctest_prefix, method[len("test_"):])] = "%s.%s" % (value.__name__, method)
+                name = value.ctest_prefix + value.ctest_separator + method[len("test_"):]
+                found[name] = "%s.%s" % (value.__name__, method)
     return found
 
 

@@ -16,7 +16,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
@@ -117,7 +116,7 @@ class ProgramEnd:
             ", asked to keep %d" % self.keep if self.how == "resident" else "")
 
 
-class QemuPC:
+class QemuPC(dosbox.ScratchRun):
     """A scratch folder and one run of QEMU over a floppy made for it. Files
     that the programs wrote are kept in the folder under their names without
     drive or path; each program's end is in `ends`, by its place in the list.
@@ -127,13 +126,11 @@ class QemuPC:
     cputype = None
 
     def __init__(self, standin, keep=False):
+        super().__init__("qemu-run-", keep)
         self.standin = standin
-        self.keep = keep
-        self.root = tempfile.mkdtemp(prefix="qemu-run-")
         self.files = os.path.join(self.root, "files")
         os.mkdir(self.files)
         self.log = []
-        self.seconds = None
         self.programs = []
         self.ends = {}
         self.started = []
@@ -141,15 +138,6 @@ class QemuPC:
         self.unsupported = []
         self.heartbeats = 0
         self.stopped = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.keep:
-            print("kept", self.root, file=sys.stderr)
-        else:
-            shutil.rmtree(self.root, ignore_errors=True)
 
     def command(self, image, debug_file):
         return [QEMU, "-accel", "tcg", "-icount", ICOUNT,
@@ -297,16 +285,6 @@ class QemuPC:
 
     def path(self, name):
         return os.path.join(self.files, name.upper().rsplit("\\", 1)[-1])
-
-    def read_text(self, name):
-        try:
-            with open(self.path(name), "rb") as f:
-                return f.read().decode("cp866").strip()
-        except FileNotFoundError:
-            return None
-
-    def snapshot(self, name):
-        return dosbox.Snapshot.load(self.path(name)) if os.path.exists(self.path(name)) else None
 
     def log_tail(self, lines=15):
         return "\n".join(self.log[-lines:]) or "(nothing)"

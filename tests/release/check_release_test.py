@@ -3,8 +3,9 @@
 it. Each case repacks the built clock.zip with one such fault and expects the
 check to fail on it, naming it; the zip repacked as it is must pass.
 
-usage: check_release_test.py clock.zip CLOCK.EXE VERSION README.md SOURCE_DIR
+usage: check_release_test.py --release clock.zip CLOCK.EXE VERSION README.md SOURCE_DIR clock_zip_check_sees_faults
 """
+import argparse
 import os
 import struct
 import subprocess
@@ -12,6 +13,10 @@ import sys
 import tempfile
 import time
 import zipfile
+
+sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import judged_case  # noqa: E402
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'check_release.py')
 # zip's "UT" field: flags, then the modification time in Unix seconds.
@@ -64,24 +69,31 @@ def repack(source, target, fault):
             archive.writestr(info, data[info.filename])
 
 
+class ReleaseCheck(judged_case.JudgedCase):
+    ctest_prefix, ctest_separator = 'clock_zip', '_'
+
+    def test_check_sees_faults(self):
+        zip_path, rest = self.options.release[0], self.options.release[1:]
+        with tempfile.TemporaryDirectory() as scratch:
+            for fault, named in CASES:
+                repacked = os.path.join(scratch, fault.__name__ + '.zip')
+                repack(zip_path, repacked, fault)
+                check = subprocess.run([sys.executable, CHECK, repacked] + rest, capture_output=True, text=True)
+                said = check.stdout + check.stderr
+                if named is None:
+                    ok = self.expect(check.returncode == 0, f'{fault.__name__}: the check failed on the zip as built')
+                else:
+                    ok = self.expect(check.returncode != 0 and named in said, f'{fault.__name__}: status '
+                                     f'{check.returncode}, expected a failure naming {named!r}')
+                if not ok:
+                    self.show(f'--- the check said on {fault.__name__}:\n{said}')
+
+
 def main():
-    zip_path, rest = sys.argv[1], sys.argv[2:6]
-    failures = []
-    with tempfile.TemporaryDirectory() as scratch:
-        for fault, named in CASES:
-            repacked = os.path.join(scratch, fault.__name__ + '.zip')
-            repack(zip_path, repacked, fault)
-            check = subprocess.run([sys.executable, CHECK, repacked] + rest, capture_output=True, text=True)
-            said = check.stdout + check.stderr
-            if named is None and check.returncode != 0:
-                failures.append(f'{fault.__name__}: the check failed on the zip as built:\n{said}')
-            if named is not None and (check.returncode == 0 or named not in said):
-                failures.append(f'{fault.__name__}: status {check.returncode}, expected a failure naming '
-                                f'{named!r}; it said:\n{said}')
-    for failure in failures:
-        print('FAIL:', failure)
-    print('passed' if not failures else 'FAILED')
-    return 1 if failures else 0
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--release', nargs=5, metavar=('ZIP', 'EXE', 'VERSION', 'README', 'SOURCE_DIR'),
+                        help="the zip and the rest of tools/check_release.py's arguments")
+    return judged_case.main(sys.modules[__name__], parser)
 
 
 if __name__ == '__main__':

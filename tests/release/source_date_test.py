@@ -4,7 +4,7 @@ SOURCE_DATE_EPOCH over everything, the last commit's date in a repository
 of the sources' own, and the newest source file's time without one, also
 inside another repository.
 
-usage: source_date_test.py
+usage: source_date_test.py clock_zip_source_date
 """
 import os
 import subprocess
@@ -13,6 +13,8 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import judged_case  # noqa: E402
 from source_date import source_date  # noqa: E402
 
 COMMIT_DATE = 1700000000
@@ -37,35 +39,33 @@ def commit(folder):
         subprocess.run(['git', '-C', folder] + args, env=env, check=True, stdin=subprocess.DEVNULL)
 
 
-def main():
-    os.environ.pop('SOURCE_DATE_EPOCH', None)
-    failures = []
-    with tempfile.TemporaryDirectory() as scratch:
-        plain = os.path.join(scratch, 'plain')
-        repository = os.path.join(scratch, 'repository')
-        inside = os.path.join(repository, 'unpacked')
-        make_sources(plain)
-        make_sources(repository)
-        commit(repository)
-        make_sources(inside)
-        # name, folder, SOURCE_DATE_EPOCH, expected date
-        cases = [('no git', plain, None, NEWEST),
-                 ('its own repository', repository, None, COMMIT_DATE),
-                 ('inside another repository', inside, None, NEWEST),
-                 ('SOURCE_DATE_EPOCH set', repository, str(EPOCH), EPOCH)]
-        for name, folder, epoch, expected in cases:
-            if epoch is None:
-                os.environ.pop('SOURCE_DATE_EPOCH', None)
-            else:
-                os.environ['SOURCE_DATE_EPOCH'] = epoch
-            got = source_date(folder)
-            if got != expected:
-                failures.append(f'{name}: date {got}, expected {expected}')
-    for failure in failures:
-        print('FAIL:', failure)
-    print('passed' if not failures else 'FAILED')
-    return 1 if failures else 0
+class SourceDate(judged_case.JudgedCase):
+    ctest_prefix, ctest_separator = 'clock_zip', '_'
+
+    def test_source_date(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            plain = os.path.join(scratch, 'plain')
+            repository = os.path.join(scratch, 'repository')
+            inside = os.path.join(repository, 'unpacked')
+            make_sources(plain)
+            make_sources(repository)
+            commit(repository)
+            make_sources(inside)
+            # name, folder, SOURCE_DATE_EPOCH, expected date
+            cases = [('no git', plain, None, NEWEST),
+                     ('its own repository', repository, None, COMMIT_DATE),
+                     ('inside another repository', inside, None, NEWEST),
+                     ('SOURCE_DATE_EPOCH set', repository, str(EPOCH), EPOCH)]
+            for name, folder, epoch, expected in cases:
+                if epoch is None:
+                    os.environ.pop('SOURCE_DATE_EPOCH', None)
+                else:
+                    os.environ['SOURCE_DATE_EPOCH'] = epoch
+                got = source_date(folder)
+                self.expect(got == expected, f'{name}: date {got}, expected {expected}')
+        os.environ.pop('SOURCE_DATE_EPOCH', None)
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    os.environ.pop('SOURCE_DATE_EPOCH', None)
+    sys.exit(judged_case.main(sys.modules[__name__]))

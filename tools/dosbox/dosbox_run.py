@@ -239,11 +239,42 @@ def batch_text(commands):
     return "".join(line + "\r\n" for line in lines).encode("cp866")
 
 
+class ScratchRun:
+    """A scratch folder for one run of an emulator, gone when the run is
+    done unless kept, and the files the DOS side wrote, read from it by
+    their DOS names (each emulator's path() says where they are)."""
+
+    def __init__(self, prefix, keep=False):
+        self.root = tempfile.mkdtemp(prefix=prefix)
+        self.keep = keep
+        self.seconds = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.keep:
+            print("kept", self.root, file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def read_text(self, name):
+        """Content of a file the DOS side wrote, or None when there is none."""
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read().decode("cp866").strip()
+        except FileNotFoundError:
+            return None
+
+    def snapshot(self, name):
+        return Snapshot.load(self.path(name)) if os.path.exists(self.path(name)) else None
+
+
 class EmulatorCrashed(RuntimeError):
     """DOSBox-X crashed on every run it was given; the message says how, in one line."""
 
 
-class DosBox:
+class DosBox(ScratchRun):
     """Scratch folders mounted as C: and D: and one run of DOSBox over them.
 
     The engine is Debian's DOSBox or DOSBox-X in WebAssembly under Node; the
@@ -255,8 +286,8 @@ class DosBox:
             raise ValueError("engine %r is none of %s" % (engine, ", ".join(ENGINES)))
         if cputype and engine != "dosbox-x":
             raise ValueError("only DOSBox-X takes a processor type")
+        super().__init__("dosbox-run-", keep)
         self.engine, self.cputype = engine, cputype
-        self.root = tempfile.mkdtemp(prefix="dosbox-run-")
         # C: alone in a folder of its own: that folder is C:'s "..", and the
         # config and log written beside it must not change its date.
         self.drives = os.path.join(self.root, "drive")
@@ -266,18 +297,7 @@ class DosBox:
         os.makedirs(self.drive_c)
         os.mkdir(self.drive_d)
         os.mkdir(self.home)
-        self.keep = keep
         self.log = os.path.join(self.root, "dosbox.log")
-        self.seconds = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.keep:
-            print("kept", self.root, file=sys.stderr)
-        else:
-            shutil.rmtree(self.root, ignore_errors=True)
 
     def put(self, path, name=None):
         name = (name or os.path.basename(path)).upper()
@@ -301,17 +321,6 @@ class DosBox:
         if name.startswith("D:\\"):
             name = name[3:]
         return os.path.join(self.drive_d, name)
-
-    def read_text(self, name):
-        """Content of a file the DOS side wrote, or None when there is none."""
-        try:
-            with open(self.path(name), "rb") as f:
-                return f.read().decode("cp866").strip()
-        except FileNotFoundError:
-            return None
-
-    def snapshot(self, name):
-        return Snapshot.load(self.path(name)) if os.path.exists(self.path(name)) else None
 
     def environment(self, window, fake_time):
         env = dict(os.environ)
