@@ -25,10 +25,12 @@ screen (Chromium only): on a desktop, a DOS pixel is a whole number of
 shortcuts: the browser's own keys stay the browser's and reach no DOS;
   others go to DOS; Tab stays on the screen, Ctrl+] leaves it.
 restart: the page gives up (the test's server spoils the emulator's first
-  downloads); a burst of keys and Ctrl held down are still queued, and text
-  is in the type field, when Restart is pressed. The new DOS gets none of
-  them and the field is empty, but Ctrl, held across the Restart, makes a
-  Ctrl+C there until it is let go; then ECHO PLAINWORD shows as typed.
+  downloads) and offers Restart; a burst of keys and Ctrl held down are
+  still queued, and text is in the type field, when Restart is pressed. The
+  new DOS, Restart hidden again, runs the start commands and the clock, gets
+  none of the keys and the field is empty, but Ctrl, held across the
+  Restart, makes a Ctrl+C there until it is let go; then ECHO PLAINWORD
+  shows as typed.
 """
 
 import json
@@ -43,6 +45,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
+import test_page  # noqa: E402
 import test_recovery  # noqa: E402
 import judging  # noqa: E402
 from judging import screen_lines  # noqa: E402
@@ -274,6 +277,12 @@ def judge_restart(checks, out, results):
     checks.expect(results.get("field") == "",
                   "the type field shows %r on the new DOS, which has none of it" % results.get("field"))
     checks.expect(results.get("boots") == 4, "%s boots, not 3 that failed and Restart's" % results.get("boots"))
+    checks.expect("Restart" in (results.get("gaveUp") or ""),
+                  "the page gave up saying %r, which does not name Restart" % results.get("gaveUp"))
+    checks.expect(results.get("restartShown") is False, "Restart is still shown with DOS running again")
+    # The new DOS ran the start commands, its clock among them.
+    test_page.judge_start_screen(checks, snap)
+    test_page.clock_seconds(checks, snap)
 
 
 # scenario: its judge, and the engines it runs in.

@@ -3,8 +3,8 @@
 spoils the first downloads of the emulator (a WebAssembly file that does not
 compile or whose download breaks off, a worker script that never answers),
 and drive_recovery.js follows the page in one engine. The page must say that
-it is starting DOS again and reach the prompt, or, when every boot fails,
-offer Restart, which works; the clock must then be right. A server that
+it is starting DOS again and reach the prompt; the clock must then be right.
+(When every boot fails, the page offers Restart: test_keys.py's restart.) A server that
 gives the WebAssembly file another type than its own must not stop the boot.
 Each way of spoiling it is a case of its own, browser.ENGINE.recovery.NAME
 (CASES below), which leaves what it saw in DIR/ENGINE-recovery/NAME.
@@ -70,14 +70,12 @@ SPOILED = {
 EVERY = float("inf")
 
 # name: {spoiled: how many downloads}, what the page must do: the boots it
-# takes, and whether it gives up (and Restart boots it), with a word of what
-# went wrong in its status line.
+# takes, with a word of what went wrong in its status line.
 CASES = {
-    "corrupt": ({"corrupt wasm": 1}, 2, False, None),
-    "broken-off": ({"broken-off wasm": 1}, 2, False, None),
-    "untyped": ({"untyped wasm": EVERY}, 1, False, None),
-    "silent": ({"silent worker": 1}, 2, False, "did not start within"),
-    "restart": ({"corrupt wasm": 3}, 4, True, None),
+    "corrupt": ({"corrupt wasm": 1}, 2, None),
+    "broken-off": ({"broken-off wasm": 1}, 2, None),
+    "untyped": ({"untyped wasm": EVERY}, 1, None),
+    "silent": ({"silent worker": 1}, 2, "did not start within"),
 }
 
 
@@ -116,7 +114,7 @@ def spoiling(plan, lock, site):
     return wrap
 
 
-def judge_case(checks, out, boots, gives_up, cause):
+def judge_case(checks, out, boots, cause):
     seen_file = os.path.join(out, "seen.json")
     if not checks.expect(os.path.exists(seen_file), "the driver wrote no seen.json"):
         return
@@ -129,19 +127,14 @@ def judge_case(checks, out, boots, gives_up, cause):
     recovering = [entry for entry in seen if entry["state"] == "recovering"]
     if boots == 1:
         checks.expect(not recovering, "the page started DOS again (it said: %s)" % said)
-    checks.expect(gives_up or boots == 1 or any("Starting it again" in entry["status"] for entry in recovering),
+    checks.expect(boots == 1 or any("Starting it again" in entry["status"] for entry in recovering),
                   "the page never said it was starting DOS again (it said: %s)" % said)
     if cause is not None:
         checks.expect(any(cause in entry["status"] for entry in recovering),
                       "no status line said %r (it said: %s)" % (cause, said))
     failed = [entry for entry in seen if entry["state"] == "failed"]
-    if gives_up:
-        checks.expect(any(entry["restartShown"] and "Restart" in entry["status"] for entry in failed),
-                      "the page did not give up with Restart shown (it said: %s)" % said)
-        checks.expect(any(entry.get("pressed") == "restart" for entry in record["seen"]), "Restart was never pressed")
-    else:
-        checks.expect(not failed and not any(entry["restartShown"] for entry in seen),
-                      "the page gave up (it said: %s)" % said)
+    checks.expect(not failed and not any(entry["restartShown"] for entry in seen),
+                  "the page gave up (it said: %s)" % said)
     last = seen[-1] if seen else {}
     checks.expect(last.get("state") == "running" and not last.get("restartShown"),
                   "DOS is not running in the end (it said: %s)" % said)
@@ -158,7 +151,7 @@ def judge_case(checks, out, boots, gives_up, cause):
 
 class RecoveryCase(judging.BrowserCase):
     def run_case(self, name):
-        plan, boots, gives_up, cause = CASES[name]
+        plan, boots, cause = CASES[name]
         out = self.out(self.engine + "-recovery", name)
         with page_site.served(self.options.site, self.engine,
                               spoiling(dict(plan), threading.Lock(), self.options.site)) as (base, _, proxy, env):
@@ -166,7 +159,7 @@ class RecoveryCase(judging.BrowserCase):
                                  self.options.snap, out, self.executable] + ([proxy] if proxy else []),
                                 env, DRIVER_TIMEOUT_S)
         self.expect(status == 0, "the browser driver ended with %s" % status)
-        judge_case(self, out, boots, gives_up, cause)
+        judge_case(self, out, boots, cause)
 
 
 judging.per_engine(RecoveryCase, globals(), prefix=".recovery", names=lambda engine: CASES)
