@@ -7,7 +7,6 @@ WebKitGTK, which has no display of its own, gets an Xvfb."""
 import contextlib
 import functools
 import os
-import subprocess
 import sys
 import tempfile
 import threading
