@@ -27,8 +27,10 @@ endif()
 #   freeze     the page frozen as a hidden tab, 20 s and 75 s, each with
 #              about 20 s of boot and judging
 # The timeouts are for a page that never boots: each driver is killed sooner.
+# The longest first: ctest, with no times of an earlier run, starts cases in
+# the order they come, and a 75 s freeze begun last would end the run alone.
 set(BROWSER_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/browser)
-foreach(judge page recovery transfer keys freeze)
+foreach(judge freeze page transfer recovery keys)
     set(module ${BROWSER_TEST_DIR}/test_${judge}.py)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module} ${BROWSER_TEST_DIR}/page_site.py
                                                                   ${BROWSER_TEST_DIR}/judging.py)
