@@ -19,13 +19,13 @@ endif()
 # cases in one line that says so, rather than passing by leaving them out.
 #   page       about 25 s: DOS boots, the clock keeps time, a typed rejection
 #              shows its Cyrillic message, no request leaves 127.0.0.1
-#   recovery   10 to 25 s each: the emulator's first downloads spoiled by the
-#              test's server; the page boots again, or gives up with a
-#              Restart that works
-#   transfer   about 30 s: visits in one profile, judged by the bytes sent
-#   keys       about 15 s each: how the page takes keys
-#   freeze     the page frozen as a hidden tab, 20 s and 75 s, each with
-#              about 20 s of boot and judging
+#   recovery   8 to 20 s each: the emulator's first downloads spoiled by the
+#              test's server; the page boots again
+#   transfer   about 25 s: visits in one profile, judged by the bytes sent
+#   keys       5 to 25 s each: how the page takes keys; restart: the page
+#              gives up, with a Restart that works
+#   freeze     the page frozen as a hidden tab, 20 s (about 30 s in all) and
+#              75 s (about 85 s); stall 10 s or so each
 # The timeouts are for a page that never boots: each driver is killed sooner.
 # The longest first: ctest, with no times of an earlier run, starts cases in
 # the order they come, and a 75 s freeze begun last would end the run alone.
