@@ -100,6 +100,7 @@ async function gaveUp(page) {
         }
         await sleep(200);
     }
+    results.gaveUp = await page.evaluate(() => document.getElementById("status").textContent);
     note("the page gave up");
 }
 
@@ -209,6 +210,7 @@ const scenarios = {
             throw new Error("DOS did not reach its prompt after Restart: " + boot.error);
         }
         results.boots = boot.boots;
+        results.restartShown = await page.evaluate(() => !document.getElementById("restart").hidden);
         results.field = await page.evaluate(() => document.getElementById("type-field").value);
         note("DOS is running after Restart");
         await burst(page, cases.up);

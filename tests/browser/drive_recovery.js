@@ -1,7 +1,7 @@
 // Opens the CLOCK page in a browser engine while the test's server spoils
 // the emulator's first downloads, and follows the page: every state and
-// status line it shows until DOS runs or the page gives up; there it presses
-// Restart once. At the prompt it has SNAP.COM take the screen. Judges
+// status line it shows until DOS runs or the page gives up. At the prompt it
+// has SNAP.COM take the screen. Judges
 // nothing: it writes what it saw to OUT_DIR/seen.json and the screen to
 // OUT_DIR/S1.BIN for test_recovery.py.
 //
@@ -56,13 +56,7 @@ async function follow(session, seen) {
 async function drive(session, seen) {
     seen.started = Date.now();
     await session.open(url);
-    let outcome = await follow(session, seen);
-    if (outcome?.state === "failed" && outcome.restartShown) {
-        // The driver has no click; the button's own handler runs as for one.
-        await session.evaluate(() => document.getElementById("restart").click());
-        seen.push({ pressed: "restart", ms: Date.now() - seen.started });
-        outcome = await follow(session, seen);
-    }
+    const outcome = await follow(session, seen);
     if (outcome?.state !== "running") {
         return;
     }

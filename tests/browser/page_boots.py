@@ -20,7 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import page_site  # noqa: E402
 
-VARIANTS = {"chromium": "chromium", "chromium-nojspi": "chromium", "firefox": "firefox", "webkit": "webkit"}
+# Each engine, and Chromium without JavaScript Promise Integration.
+VARIANTS = dict({engine: engine for engine in page_site.ENGINES}, **{"chromium-nojspi": "chromium"})
 
 
 def main():

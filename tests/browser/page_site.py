@@ -7,7 +7,6 @@ WebKitGTK, which has no display of its own, gets an Xvfb."""
 import contextlib
 import functools
 import os
-import subprocess
 import sys
 import tempfile
 import threading
@@ -15,35 +14,21 @@ import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import web_server  # noqa: E402
 
-# The engine, the program its driver is given, and the DOSBox-X build the
-# page should take there: WebKit has no JavaScript Promise Integration.
+# The engines the page is tested in (every judge and cmake take them from
+# here): the program its driver is given unless told another, and the
+# DOSBox-X build the page should take there: WebKit has no JavaScript
+# Promise Integration.
 ENGINES = {
     "chromium": ("chromium", "emulators/wdosbox-x-jspi.wasm"),
     "firefox": ("firefox-esr", "emulators/wdosbox-x-jspi.wasm"),
     "webkit": ("WebKitWebDriver", "emulators/wdosbox-x.wasm"),
 }
 NEEDS_DISPLAY = {"webkit"}
-
-
-def engine_arguments(parser, snap=True):
-    """Parses the arguments every engine's judge takes; the engine's
-    Debian program is the executable unless one is given."""
-    parser.add_argument("--site", required=True)
-    if snap:
-        parser.add_argument("--snap", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--engine", required=True, choices=sorted(ENGINES))
-    parser.add_argument("--executable", help="the browser, or its WebDriver (default: Debian's)")
-    parser.add_argument("--node", default="node")
-    args = parser.parse_args()
-    args.executable = args.executable or ENGINES[args.engine][0]
-    return args
 # Chromium and Firefox make requests of their own (updates, accounts,
 # settings) that a proxy would see and that are not the page's; their
 # drivers report the page's requests instead.

@@ -13,10 +13,13 @@ must show the time of day within 2 s.
           emulator: a boot that is slow, or stands still while the page is
           frozen, is alive.
 
-    test_freeze.py freeze|stall --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
+Each scenario is a case of its own, browser.chromium.GROUP.NAME (GROUPS
+below), which leaves what it saw in DIR/chromium-GROUP/NAME.
+
+    test_freeze.py --list
+    test_freeze.py --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH] CASE
 """
 
-import argparse
 import json
 import os
 import sys
@@ -24,31 +27,30 @@ import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
 import test_page  # noqa: E402
-from judging import Checks, emptied, engine_failed, page_built, report, run_driver, screen_lines  # noqa: E402
+import judging  # noqa: E402
+from judging import screen_lines  # noqa: E402
 
 DRIVER_TIMEOUT_S = 200
 CLOCK_OFF_S = 2
 WOKEN_WITHIN_S = 5
-TICKS_PER_S = 1193182 / 65536
 PHONE = {"viewport": {"width": 390, "height": 844}, "scale": 3}
 TYPED = "KEPTWORD"
 
-# name, the driver's plan, what the page must do.
+# name: the driver's plan, what the page must do.
 GROUPS = {
-    "freeze": [
-        ("slept", {"typed": TYPED, "freezeS": 20}, "kept"),
+    "freeze": {
+        "slept": ({"typed": TYPED, "freezeS": 20}, "kept"),
         # The most the page catches up on is 60 s.
-        ("overslept", {"typed": TYPED, "freezeS": 75}, "booted again"),
-    ],
-    "stall": [
-        ("slow", dict(PHONE, throttle=6), "first emulator"),
-        ("stalled", dict(PHONE, throttle=4, bootFreezesMs=[2500, 2500]), "first emulator"),
-    ],
+        "overslept": ({"typed": TYPED, "freezeS": 75}, "booted again"),
+    },
+    "stall": {
+        "slow": (dict(PHONE, throttle=6), "first emulator"),
+        "stalled": (dict(PHONE, throttle=4, bootFreezesMs=[2500, 2500]), "first emulator"),
+    },
 }
 
 
@@ -59,7 +61,7 @@ def seconds_of_day(epoch_s):
 
 def judge_clock(checks, name, record, snap):
     # SNAP.COM takes the screen when its ticks have passed after the command.
-    taken = record["typedAt"] / 1000 + record["snapTicks"] / TICKS_PER_S
+    taken = record["typedAt"] / 1000 + record["snapTicks"] / test_page.TICKS_PER_S
     text = snap.text(test_page.CLOCK_COLUMN, test_page.CLOCK_ROW, 8)
     if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
                          "%s: no clock at column %d, row %d (%r there)"
@@ -133,36 +135,25 @@ def judge(checks, name, out, outcome):
         judge_sleep(checks, name, record, snap, outcome)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("group", choices=sorted(GROUPS))
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--snap", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--executable", default="chromium")
-    parser.add_argument("--node", default="node")
-    args = parser.parse_args()
-    test_name = "browser.chromium." + args.group
-    if not page_built(args.site, test_name):
-        return 1
-    checks = Checks()
-    for name, plan, outcome in GROUPS[args.group]:
-        out = emptied(os.path.join(args.out, name))
-        try:
-            with page_site.served(args.site, "chromium") as (base, _, _proxy, env):
-                command = [args.node, os.path.join(HERE, "drive_freeze.js"), base, args.snap, out,
-                           args.executable, json.dumps(plan)]
-                status, output = run_driver(command, env, DRIVER_TIMEOUT_S)
-        except RuntimeError as e:
-            print("%s: FAILED: %s" % (test_name, str(e).splitlines()[0]))
-            return 1
-        if engine_failed(test_name, status, output):
-            return 1
-        print("--- %s\n%s" % (name, output.rstrip()) if output.strip() else "--- %s" % name)
-        checks.expect(status == 0, "%s: the browser driver ended with %s" % (name, status))
-        judge(checks, name, out, outcome)
-    return report(test_name, checks.failures, checks.shown)
+class SlowDeviceCase(judging.BrowserCase):
+    engine = "chromium"
+    group = None
+
+    def run_case(self, name):
+        plan, outcome = GROUPS[self.group][name]
+        out = self.out("chromium-" + self.group, name)
+        with page_site.served(self.options.site, "chromium") as (base, _, _proxy, env):
+            status = self.drive([self.options.node, os.path.join(HERE, "drive_freeze.js"), base, self.options.snap,
+                                 out, self.executable, json.dumps(plan)], env, DRIVER_TIMEOUT_S)
+        self.expect(status == 0, "%s: the browser driver ended with %s" % (name, status))
+        judge(self, name, out, outcome)
+
+
+judging.add_cases(judging.add_class(globals(), "FreezeCase", SlowDeviceCase, group="freeze",
+                                    ctest_prefix="browser.chromium.freeze"), GROUPS["freeze"], SlowDeviceCase.run_case)
+judging.add_cases(judging.add_class(globals(), "StallCase", SlowDeviceCase, group="stall",
+                                    ctest_prefix="browser.chromium.stall"), GROUPS["stall"], SlowDeviceCase.run_case)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(judging.main(sys.modules[__name__]))

@@ -4,8 +4,12 @@ built site on 127.0.0.1, has drive_keys.js type into it as one scenario
 says, and judges the screens SNAP.COM wrote, what the driver observed and
 the page's errors.
 
-    test_keys.py SCENARIO --engine chromium|firefox|webkit --site build/web --snap SNAP.COM --out DIR
-                 [--executable PATH] [--node PATH]
+    test_keys.py --list
+    test_keys.py --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
+                 browser.ENGINE.SCENARIO
+
+Each scenario is a case in every engine (SCENARIOS below says where not),
+which leaves what it saw in DIR/ENGINE-SCENARIO.
 
 phone (Chromium only): a phone (Chromium's emulation) types CLOCK 80 1 1 with taps and the
   text field alone and sees the rejection; the screen fits its width, and
@@ -21,13 +25,14 @@ screen (Chromium only): on a desktop, a DOS pixel is a whole number of
 shortcuts: the browser's own keys stay the browser's and reach no DOS;
   others go to DOS; Tab stays on the screen, Ctrl+] leaves it.
 restart: the page gives up (the test's server spoils the emulator's first
-  downloads); a burst of keys and Ctrl held down are still queued, and text
-  is in the type field, when Restart is pressed. The new DOS gets none of
-  them and the field is empty, but Ctrl, held across the Restart, makes a
-  Ctrl+C there until it is let go; then ECHO PLAINWORD shows as typed.
+  downloads) and offers Restart; a burst of keys and Ctrl held down are
+  still queued, and text is in the type field, when Restart is pressed. The
+  new DOS, Restart hidden again, runs the start commands and the clock, gets
+  none of the keys and the field is empty, but Ctrl, held across the
+  Restart, makes a Ctrl+C there until it is let go; then ECHO PLAINWORD
+  shows as typed.
 """
 
-import argparse
 import json
 import os
 import sys
@@ -36,14 +41,14 @@ import threading
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
+import test_page  # noqa: E402
 import test_recovery  # noqa: E402
-from judging import (Checks, emptied, engine_failed, judge_problems, page_built, rejection,  # noqa: E402
-                     report, run_driver, screen_lines)
+import judging  # noqa: E402
+from judging import screen_lines  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
 
@@ -162,7 +167,7 @@ def snapshot(checks, out, name):
 def judge_phone(checks, out, results):
     snap = snapshot(checks, out, "P.BIN")
     if snap is not None:
-        rejection(checks, snap, "CLOCK 80 1 1", 1)
+        checks.rejection(snap, "CLOCK 80 1 1", 1)
     checks.expect(results.get("focusAfterTap") == "type-field",
                   "a tap on the screen gave the focus to %r, not the type field" % results.get("focusAfterTap"))
     checks.expect(results.get("screenKeyEvents") == 0,
@@ -203,7 +208,7 @@ def judge_more(checks, out, results):
     checks.expect(any(line.startswith("-- More --") for line in lines), "MORE did not wait on the screen", snap)
     checks.expect(not any("Bad command" in line for line in lines),
                   "a command was typed into MORE: \"Bad command\" on the screen", snap)
-    rejection(checks, snap, "CLOCK 1 25 1", 2)
+    checks.rejection(snap, "CLOCK 1 25 1", 2)
     # A trap in MORE makes the page boot DOS again, which then takes the
     # command at its prompt.
     checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
@@ -272,52 +277,60 @@ def judge_restart(checks, out, results):
     checks.expect(results.get("field") == "",
                   "the type field shows %r on the new DOS, which has none of it" % results.get("field"))
     checks.expect(results.get("boots") == 4, "%s boots, not 3 that failed and Restart's" % results.get("boots"))
+    checks.expect("Restart" in (results.get("gaveUp") or ""),
+                  "the page gave up saying %r, which does not name Restart" % results.get("gaveUp"))
+    checks.expect(results.get("restartShown") is False, "Restart is still shown with DOS running again")
+    # The new DOS ran the start commands, its clock among them.
+    test_page.judge_start_screen(checks, snap)
+    test_page.clock_seconds(checks, snap)
 
 
-JUDGES = {"phone": judge_phone, "screen": judge_screen, "more": judge_more, "more-nojspi": judge_more_nojspi,
-          "altgr": judge_altgr, "shortcuts": judge_shortcuts, "restart": judge_restart}
+# scenario: its judge, and the engines it runs in.
+EVERY_ENGINE = tuple(page_site.ENGINES)
+# Only Chromium emulates a phone and a desktop's pixel scale.
+SCENARIOS = {
+    "altgr": (judge_altgr, EVERY_ENGINE),
+    "shortcuts": (judge_shortcuts, EVERY_ENGINE),
+    "restart": (judge_restart, EVERY_ENGINE),
+    "more": (judge_more, EVERY_ENGINE),
+    # DOSBox-X's usual build, which WebKit runs, waits for MORE's key
+    # otherwise than the other (web/emulator-worker.js).
+    "more-nojspi": (judge_more_nojspi, ("chromium",)),
+    "phone": (judge_phone, ("chromium",)),
+    "screen": (judge_screen, ("chromium",)),
+}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("scenario", choices=sorted(JUDGES))
-    args = page_site.engine_arguments(parser)
-    name = "browser.%s.%s" % (args.engine, args.scenario)
-    if not page_built(args.site, name):
-        return 1
-    emptied(args.out)
+class KeysCase(judging.BrowserCase):
+    def run_case(self, scenario):
+        out = self.out("%s-%s" % (self.engine, scenario))
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+            json.dump(cases_for(scenario), f)
+        try:
+            # Three downloads that do not compile: three boots that fail.
+            wrap = (test_recovery.spoiling({"corrupt wasm": 3}, threading.Lock(), self.options.site)
+                    if scenario == "restart" else None)
+            with page_site.served(self.options.site, self.engine, wrap) as (base, _, proxy, env):
+                status = self.drive([self.options.node, os.path.join(HERE, "drive_keys.js"), scenario, self.engine,
+                                     base, self.options.snap, f.name, out, self.executable]
+                                    + ([proxy] if proxy else []), env, DRIVER_TIMEOUT_S)
+        finally:
+            os.remove(f.name)
 
-    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
-        json.dump(cases_for(args.scenario), f)
-    try:
-        # Three downloads that do not compile: three boots that fail.
-        wrap = (test_recovery.spoiling({"corrupt wasm": 3}, threading.Lock(), args.site)
-                if args.scenario == "restart" else None)
-        with page_site.served(args.site, args.engine, wrap) as (base, _, proxy, env):
-            status, output = run_driver([args.node, os.path.join(HERE, "drive_keys.js"), args.scenario, args.engine,
-                                         base, args.snap, f.name, args.out, args.executable]
-                                        + ([proxy] if proxy else []), env, DRIVER_TIMEOUT_S)
-    except RuntimeError as e:
-        print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
-        return 1
-    finally:
-        os.remove(f.name)
-    if engine_failed(name, status, output):
-        return 1
+        self.expect(status == 0, "the browser driver ended with %s" % status)
+        # The boots that fail say so on the console, as they should.
+        self.judge_problems(out, only_page_errors=scenario == "restart")
+        results_file = os.path.join(out, "results.json")
+        if self.expect(os.path.exists(results_file), "the browser driver wrote no results"):
+            with open(results_file) as r:
+                results = json.load(r)
+            if status == 0:
+                SCENARIOS[scenario][0](self, out, results)
 
-    checks = Checks()
-    print(output.rstrip())
-    checks.expect(status == 0, "the browser driver ended with %s" % status)
-    # The boots that fail say so on the console, as they should.
-    judge_problems(checks, args.out, only_page_errors=args.scenario == "restart")
-    results_file = os.path.join(args.out, "results.json")
-    if checks.expect(os.path.exists(results_file), "the browser driver wrote no results"):
-        with open(results_file) as r:
-            results = json.load(r)
-        if status == 0:
-            JUDGES[args.scenario](checks, args.out, results)
-    return report(name, checks.failures, checks.shown)
+
+judging.per_engine(KeysCase, globals(),
+                   names=lambda engine: [name for name, (_, engines) in SCENARIOS.items() if engine in engines])
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(judging.main(sys.modules[__name__]))

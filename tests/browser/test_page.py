@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""The browser page end to end in one browser engine: serves the built site
+"""The browser page end to end in each browser engine: serves the built site
 on 127.0.0.1, has drive_page.js open it in that engine and type at its DOS
 prompt, and judges the screens SNAP.COM wrote there, every request the
 engine made and the page's errors.
 
-    test_page.py --engine chromium|firefox|webkit --site build/web --snap SNAP.COM --out DIR
-                 [--executable PATH] [--node PATH]
+    test_page.py --list
+    test_page.py --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH]
+                 browser.chromium|firefox|webkit.page
+
+The case leaves what it saw in DIR/ENGINE.
 """
 
-import argparse
 import json
 import os
 import sys
@@ -16,13 +18,12 @@ import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
-from judging import (Checks, emptied, engine_failed, judge_problems, page_built, read_lines,  # noqa: E402
-                     rejection, report, run_driver, screen_lines)
+import judging  # noqa: E402
+from judging import read_lines, screen_lines  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
 DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
@@ -131,65 +132,53 @@ def judge_requests(checks, urls, fetched, base, wasm):
     return len(urls)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    args = page_site.engine_arguments(parser)
-    wasm = page_site.ENGINES[args.engine][1]
-    test_name = "browser.%s.page" % args.engine
-    if not page_built(args.site, test_name):
-        return 1
-    emptied(args.out)
+class PageCase(judging.BrowserCase):
+    def test_page(self):
+        wasm = page_site.ENGINES[self.engine][1]
+        out = self.out(self.engine)
+        with page_site.served(self.options.site, self.engine) as (base, fetched, proxy, env):
+            status = self.drive([self.options.node, os.path.join(HERE, "drive_page.js"), self.engine, base,
+                                 self.options.snap, out, self.executable] + ([proxy] if proxy else []),
+                                env, DRIVER_TIMEOUT_S)
+        with open(os.path.join(out, "served.txt"), "w") as f:
+            f.write("".join(url + "\n" for url in fetched))
 
-    try:
-        with page_site.served(args.site, args.engine) as (base, fetched, proxy, env):
-            status, output = run_driver([args.node, os.path.join(HERE, "drive_page.js"), args.engine, base,
-                                         args.snap, args.out, args.executable] + ([proxy] if proxy else []),
-                                        env, DRIVER_TIMEOUT_S)
-    except RuntimeError as e:
-        print("%s: FAILED: %s" % (test_name, str(e).splitlines()[0]))
-        return 1
-    if engine_failed(test_name, status, output):
-        return 1
-    with open(os.path.join(args.out, "served.txt"), "w") as f:
-        f.write("".join(url + "\n" for url in fetched))
+        self.expect(status == 0, "the browser driver ended with %s" % status)
+        reported = read_lines(os.path.join(out, "requests.txt"))
+        # An engine behind the proxy reports no requests: the server's record
+        # is all.
+        self.expect(reported is not None or proxy is not None, "the browser driver wrote no request log")
+        count = judge_requests(self, (reported or []) + fetched, fetched, base, wasm)
+        self.judge_problems(out)
+        judge_status_line(self, out)
 
-    checks = Checks()
-    checks.expect(status == 0, "the browser driver ended with %s" % status)
-    reported = read_lines(os.path.join(args.out, "requests.txt"))
-    # An engine behind the proxy reports no requests: the server's record
-    # is all.
-    checks.expect(reported is not None or proxy is not None, "the browser driver wrote no request log")
-    count = judge_requests(checks, (reported or []) + fetched, fetched, base, wasm)
-    judge_problems(checks, args.out)
-    judge_status_line(checks, args.out)
+        start, later, rejected = (load(self, out, name) for name in ("S1.BIN", "S2.BIN", "S3.BIN"))
+        first = second = None
+        if start is not None:
+            judge_start_screen(self, start)
+            first = clock_seconds(self, start)
+        if later is not None:
+            second = clock_seconds(self, later)
+            if first is not None and second is not None:
+                shown = dosbox.day_difference(second, first)
+                passed = dosbox.day_difference(later.seconds_of_day(), start.seconds_of_day())
+                self.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
+                            "the clock went on %d s while %.1f s passed" % (shown, passed), later)
+                judge_against_host(self, out, later, shown)
+        if rejected is not None:
+            self.rejection(rejected, "CLOCK 80 1 1", 1)
+        png = os.path.join(out, "page.png")
+        magic = b""
+        if os.path.exists(png):
+            with open(png, "rb") as f:
+                magic = f.read(8)
+        self.expect(magic == b"\x89PNG\r\n\x1a\n", "no PNG of the page in %s" % png)
+        print("%d requests in the engine's and the server's records, all to 127.0.0.1 checked; picture in %s"
+              % (count, png))
 
-    start, later, rejected = (load(checks, args.out, name) for name in ("S1.BIN", "S2.BIN", "S3.BIN"))
-    first = second = None
-    if start is not None:
-        judge_start_screen(checks, start)
-        first = clock_seconds(checks, start)
-    if later is not None:
-        second = clock_seconds(checks, later)
-        if first is not None and second is not None:
-            shown = dosbox.day_difference(second, first)
-            passed = dosbox.day_difference(later.seconds_of_day(), start.seconds_of_day())
-            checks.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
-                          "the clock went on %d s while %.1f s passed" % (shown, passed), later)
-            judge_against_host(checks, args.out, later, shown)
-    if rejected is not None:
-        rejection(checks, rejected, "CLOCK 80 1 1", 1)
-    png = os.path.join(args.out, "page.png")
-    magic = b""
-    if os.path.exists(png):
-        with open(png, "rb") as f:
-            magic = f.read(8)
-    checks.expect(magic == b"\x89PNG\r\n\x1a\n", "no PNG of the page in %s" % png)
 
-    print(output.rstrip())
-    print("%s: %d requests in the engine's and the server's records, all to 127.0.0.1 checked; picture in %s"
-          % (test_name, count, png))
-    return report(test_name, checks.failures, checks.shown)
+judging.per_engine(PageCase, globals())
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(judging.main(sys.modules[__name__]))

@@ -3,15 +3,16 @@
 spoils the first downloads of the emulator (a WebAssembly file that does not
 compile or whose download breaks off, a worker script that never answers),
 and drive_recovery.js follows the page in one engine. The page must say that
-it is starting DOS again and reach the prompt, or, when every boot fails,
-offer Restart, which works; the clock must then be right. A server that
+it is starting DOS again and reach the prompt; the clock must then be right.
+(When every boot fails, the page offers Restart: test_keys.py's restart.) A server that
 gives the WebAssembly file another type than its own must not stop the boot.
+Each way of spoiling it is a case of its own, browser.ENGINE.recovery.NAME
+(CASES below), which leaves what it saw in DIR/ENGINE-recovery/NAME.
 
-    test_recovery.py --engine chromium|firefox|webkit --site build/web --snap SNAP.COM --out DIR
-                     [--executable PATH] [--node PATH]
+    test_recovery.py --list
+    test_recovery.py --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH] CASE
 """
 
-import argparse
 import functools
 import json
 import os
@@ -23,12 +24,11 @@ import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
 import dosbox_run as dosbox  # noqa: E402
 import page_site  # noqa: E402
 import test_page  # noqa: E402
-from judging import Checks, emptied, engine_failed, page_built, report, run_driver  # noqa: E402
+import judging  # noqa: E402
 
 DRIVER_TIMEOUT_S = 120
 
@@ -69,16 +69,14 @@ SPOILED = {
 }
 EVERY = float("inf")
 
-# name, {spoiled: how many downloads}, what the page must do: the boots it
-# takes, and whether it gives up (and Restart boots it), with a word of what
-# went wrong in its status line.
-CASES = [
-    ("corrupt", {"corrupt wasm": 1}, 2, False, None),
-    ("broken-off", {"broken-off wasm": 1}, 2, False, None),
-    ("untyped", {"untyped wasm": EVERY}, 1, False, None),
-    ("silent", {"silent worker": 1}, 2, False, "did not start within"),
-    ("restart", {"corrupt wasm": 3}, 4, True, None),
-]
+# name: {spoiled: how many downloads}, what the page must do: the boots it
+# takes, with a word of what went wrong in its status line.
+CASES = {
+    "corrupt": ({"corrupt wasm": 1}, 2, None),
+    "broken-off": ({"broken-off wasm": 1}, 2, None),
+    "untyped": ({"untyped wasm": EVERY}, 1, None),
+    "silent": ({"silent worker": 1}, 2, "did not start within"),
+}
 
 
 def spoiling(plan, lock, site):
@@ -116,18 +114,9 @@ def spoiling(plan, lock, site):
     return wrap
 
 
-def run_case(args, name, plan):
-    out = emptied(os.path.join(args.out, name))
-    with page_site.served(args.site, args.engine,
-                          spoiling(dict(plan), threading.Lock(), args.site)) as (base, _, proxy, env):
-        command = [args.node, os.path.join(HERE, "drive_recovery.js"), args.engine, base, args.snap, out,
-                   args.executable] + ([proxy] if proxy else [])
-        return (out,) + run_driver(command, env, DRIVER_TIMEOUT_S)
-
-
-def judge_case(checks, name, out, boots, gives_up, cause):
+def judge_case(checks, out, boots, cause):
     seen_file = os.path.join(out, "seen.json")
-    if not checks.expect(os.path.exists(seen_file), "%s: the driver wrote no seen.json" % name):
+    if not checks.expect(os.path.exists(seen_file), "the driver wrote no seen.json"):
         return
     with open(seen_file) as f:
         record = json.load(f)
@@ -137,57 +126,44 @@ def judge_case(checks, name, out, boots, gives_up, cause):
     # so; boots that fail at once may all have failed between two looks.
     recovering = [entry for entry in seen if entry["state"] == "recovering"]
     if boots == 1:
-        checks.expect(not recovering, "%s: the page started DOS again (it said: %s)" % (name, said))
-    checks.expect(gives_up or boots == 1 or any("Starting it again" in entry["status"] for entry in recovering),
-                  "%s: the page never said it was starting DOS again (it said: %s)" % (name, said))
+        checks.expect(not recovering, "the page started DOS again (it said: %s)" % said)
+    checks.expect(boots == 1 or any("Starting it again" in entry["status"] for entry in recovering),
+                  "the page never said it was starting DOS again (it said: %s)" % said)
     if cause is not None:
         checks.expect(any(cause in entry["status"] for entry in recovering),
-                      "%s: no status line said %r (it said: %s)" % (name, cause, said))
+                      "no status line said %r (it said: %s)" % (cause, said))
     failed = [entry for entry in seen if entry["state"] == "failed"]
-    if gives_up:
-        checks.expect(any(entry["restartShown"] and "Restart" in entry["status"] for entry in failed),
-                      "%s: the page did not give up with Restart shown (it said: %s)" % (name, said))
-        checks.expect(any(entry.get("pressed") == "restart" for entry in record["seen"]),
-                      "%s: Restart was never pressed" % name)
-    else:
-        checks.expect(not failed and not any(entry["restartShown"] for entry in seen),
-                      "%s: the page gave up (it said: %s)" % (name, said))
+    checks.expect(not failed and not any(entry["restartShown"] for entry in seen),
+                  "the page gave up (it said: %s)" % said)
     last = seen[-1] if seen else {}
     checks.expect(last.get("state") == "running" and not last.get("restartShown"),
-                  "%s: DOS is not running in the end (it said: %s)" % (name, said))
-    checks.expect(last.get("boots") == boots, "%s: %s boots, not %d" % (name, last.get("boots"), boots))
+                  "DOS is not running in the end (it said: %s)" % said)
+    checks.expect(last.get("boots") == boots, "%s boots, not %d" % (last.get("boots"), boots))
     for line in record["problems"]:
         # The emulator's errors go to the console, as they should.
-        checks.expect(not line.startswith("page error:"), "%s: the page reported %s" % (name, line))
+        checks.expect(not line.startswith("page error:"), "the page reported %s" % line)
     snap_file = os.path.join(out, "S1.BIN")
-    if checks.expect(os.path.exists(snap_file), "%s: no screen read at the prompt" % name):
+    if checks.expect(os.path.exists(snap_file), "no screen read at the prompt"):
         snap = dosbox.Snapshot.load(snap_file)
         test_page.judge_start_screen(checks, snap)
         test_page.clock_seconds(checks, snap)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    args = page_site.engine_arguments(parser)
-    test_name = "browser.%s.recovery" % args.engine
-    if not page_built(args.site, test_name):
-        return 1
+class RecoveryCase(judging.BrowserCase):
+    def run_case(self, name):
+        plan, boots, cause = CASES[name]
+        out = self.out(self.engine + "-recovery", name)
+        with page_site.served(self.options.site, self.engine,
+                              spoiling(dict(plan), threading.Lock(), self.options.site)) as (base, _, proxy, env):
+            status = self.drive([self.options.node, os.path.join(HERE, "drive_recovery.js"), self.engine, base,
+                                 self.options.snap, out, self.executable] + ([proxy] if proxy else []),
+                                env, DRIVER_TIMEOUT_S)
+        self.expect(status == 0, "the browser driver ended with %s" % status)
+        judge_case(self, out, boots, cause)
 
-    checks = Checks()
-    for name, plan, boots, gives_up, cause in CASES:
-        try:
-            out, status, output = run_case(args, name, plan)
-        except RuntimeError as e:
-            print("%s: FAILED: %s" % (test_name, str(e).splitlines()[0]))
-            return 1
-        if engine_failed(test_name, status, output):
-            return 1
-        print("--- %s\n%s" % (name, output.rstrip()) if output.strip() else "--- %s" % name)
-        checks.expect(status == 0, "%s: the browser driver ended with %s" % (name, status))
-        judge_case(checks, name, out, boots, gives_up, cause)
 
-    return report(test_name, checks.failures, checks.shown)
+judging.per_engine(RecoveryCase, globals(), prefix=".recovery", names=lambda engine: CASES)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(judging.main(sys.modules[__name__]))

@@ -10,11 +10,13 @@ each get the files of one release only, the one after the new release's.
 Every visit must reach DOS's prompt, cross-origin isolated. Prints the
 figures of each visit.
 
-    test_transfer.py --engine chromium|firefox|webkit --site build/web --out DIR
-                     [--executable PATH] [--node PATH]
+    test_transfer.py --list
+    test_transfer.py --site build/web --out DIR [--executable PATH] [--node PATH]
+                     browser.chromium|firefox|webkit.transfer
+
+The case leaves what it saw in DIR/ENGINE-transfer.
 """
 
-import argparse
 import json
 import os
 import queue
@@ -28,7 +30,7 @@ import time
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 import page_site  # noqa: E402
-from judging import emptied, engine_failed, page_built, report  # noqa: E402
+import judging  # noqa: E402
 import make_service_worker  # noqa: E402
 import web_server  # noqa: E402
 
@@ -125,11 +127,11 @@ def quiet(server):
             last, since = server.sent_bytes, time.monotonic()
 
 
-def run_driver(args, base, proxy, env, server, state, sites):
+def run_driver(case, out, base, proxy, env, server, state, sites):
     """The driver's exit status (None if killed), what it said, and the
     server's count of bytes sent for each visit."""
     driver = os.path.join(HERE, "drive_transfer.js")
-    process = subprocess.Popen([args.node, driver, args.engine, base, args.out, args.executable]
+    process = subprocess.Popen([case.options.node, driver, case.engine, base, out, case.executable]
                                + ([proxy] if proxy else []),
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                env=env, text=True)
@@ -173,100 +175,83 @@ def run_driver(args, base, proxy, env, server, state, sites):
     return process.wait(), "".join(output), sent
 
 
-def judge_files(digested, name, sites):
-    """The failures of a visit's digests: every file of one release, the
-    document included, and of the new one after it was found."""
-    if digested is None:
-        return ["%s: no files digested" % name]
+def judge_files(checks, digested, name, sites):
+    """A visit's digests: every file of one release, the document included,
+    and of the new one after it was found."""
+    if not checks.expect(digested is not None, "%s: no files digested" % name):
+        return
     got, marked = digested["files"], digested["marked"]
     old = all(got.get(p) == d for p, d in sites["files old"].items()) and not marked
     new = all(got.get(p) == d for p, d in sites["files new"].items()) and marked
-    if name == "after the new release" and not new:
-        return ["%s: not all files of the new release (old ones: %s)"
-                % (name, ", ".join(sorted(p for p, d in sites["files old"].items()
-                                          if got.get(p) == d and sites["files new"][p] != d)) or "none")]
-    if not (old or new):
-        return ["%s: a mix of releases: %s" % (name, json.dumps(got, sort_keys=True))]
-    return []
+    if name == "after the new release":
+        checks.expect(new, "%s: not all files of the new release (old ones: %s)"
+                      % (name, ", ".join(sorted(p for p, d in sites["files old"].items()
+                                                if got.get(p) == d and sites["files new"][p] != d)) or "none"))
+    else:
+        checks.expect(old or new, "%s: a mix of releases: %s" % (name, json.dumps(got, sort_keys=True)))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    args = page_site.engine_arguments(parser, snap=False)
-    wasm = page_site.ENGINES[args.engine][1]
-    name = "browser.%s.transfer" % args.engine
-    if not page_built(args.site, name):
-        return 1
-    emptied(args.out)
+class TransferCase(judging.BrowserCase):
+    def test_transfer(self):
+        wasm = page_site.ENGINES[self.engine][1]
+        out = self.out(self.engine + "-transfer")
+        servers = []
+        state = {"cut": False}
+        with tempfile.TemporaryDirectory(prefix="clock-release-") as scratch:
+            sites = {"old": self.options.site, "new": new_release(self.options.site, scratch)}
+            sites["files old"] = release_files(sites["old"], wasm)
+            sites["files new"] = release_files(sites["new"], wasm)
+            with page_site.served(self.options.site, self.engine, cutting(state), servers=servers) as (base, _, proxy,
+                                                                                                     env):
+                status, output, sent = run_driver(self, out, base, proxy, env, servers[0], state, sites)
+        self.driven(output)
+        if status == judging.ENGINE_DID_NOT_START:
+            self.fail(output.strip().splitlines()[-1])
 
-    servers = []
-    state = {"cut": False}
-    with tempfile.TemporaryDirectory(prefix="clock-release-") as scratch:
-        sites = {"old": args.site, "new": new_release(args.site, scratch)}
-        sites["files old"] = release_files(sites["old"], wasm)
-        sites["files new"] = release_files(sites["new"], wasm)
-        try:
-            with page_site.served(args.site, args.engine, cutting(state), servers=servers) as (base, _, proxy, env):
-                status, output, sent = run_driver(args, base, proxy, env, servers[0], state, sites)
-        except RuntimeError as e:
-            print("%s: FAILED: %s" % (name, str(e).splitlines()[0]))
-            return 1
-    if engine_failed(name, status, output):
-        return 1
-    print(output.rstrip())
+        self.expect(status == 0, "the driver ended with %s" % status)
+        visits = []
+        if os.path.exists(os.path.join(out, "visits.json")):
+            with open(os.path.join(out, "visits.json")) as f:
+                visits = json.load(f)
+        self.expect(len(visits) == len(VISITS) and len(sent) == len(VISITS),
+                    "%d visits recorded and %d counted by the server, not %d" % (len(visits), len(sent), len(VISITS)))
+        least = smallest_copy(self.options.site, wasm)
+        limits = {"first": FIRST_VISIT_MAX_BYTES, "second": SECOND_VISIT_MAX_BYTES, "offline": 0}
+        for visit, server_bytes, (what, _, digested) in zip(visits, sent, VISITS):
+            wire, prompt, worker = visit["wireBytes"], visit["prompt"], visit["worker"]
+            frame = "%s%s ms" % ("<= " if visit["frameBeforePoll"] else "", visit["firstFrameMs"])
+            print("%s visit: %s bytes on the wire, %s sent by the server; first frame %s, prompt %s ms; "
+                  "service worker %s"
+                  % (what, "unmeasured" if wire is None else "{:,}".format(wire), "{:,}".format(server_bytes),
+                     frame, prompt["ms"], json.dumps(worker)))
+            self.expect(prompt["reached"], "%s visit: DOS did not reach its prompt: %s" % (what, prompt["error"]))
+            if self.expect(worker is not None and not worker.get("error"),
+                           "%s visit: service worker: %s" % (what, worker and worker["error"])):
+                self.expect(what == "first" or worker["controlled"],
+                            "%s visit: no service worker controlled the page" % what)
+            # DOSBox-X's usual build takes MORE's keys through shared memory,
+            # which only a cross-origin isolated page has: from the cache too.
+            self.expect(visit.get("isolated") is True, "%s visit: the page is not cross-origin isolated" % what)
+            if digested:
+                judge_files(self, visit["files"], what, sites)
+            if what not in limits:
+                continue
+            figures = [("sent by the server", server_bytes)]
+            if self.engine == "chromium" and what != "offline":
+                if self.expect(wire is not None, "%s visit: Chromium's DevTools gave no bytes on the wire" % what):
+                    figures.append(("on the wire", wire))
+            for counted, count in figures:
+                self.expect(count <= limits[what],
+                            "%s visit: %d bytes %s, more than %d" % (what, count, counted, limits[what]))
+                if what == "first":
+                    self.expect(count >= least, "first visit: %d bytes %s, fewer than %s's smallest copy (%d): "
+                                "the count missed it" % (count, counted, wasm, least))
+        for line in judging.read_lines(os.path.join(out, "problems.txt")) or []:
+            self.expect(False, "the page reported %s" % line)
 
-    failures = []
-    if status != 0:
-        failures.append("the driver ended with %s" % status)
-    visits = []
-    if os.path.exists(os.path.join(args.out, "visits.json")):
-        with open(os.path.join(args.out, "visits.json")) as f:
-            visits = json.load(f)
-    if len(visits) != len(VISITS) or len(sent) != len(VISITS):
-        failures.append("%d visits recorded and %d counted by the server, not %d"
-                        % (len(visits), len(sent), len(VISITS)))
-    least = smallest_copy(args.site, wasm)
-    limits = {"first": FIRST_VISIT_MAX_BYTES, "second": SECOND_VISIT_MAX_BYTES, "offline": 0}
-    for visit, server_bytes, (what, _, digested) in zip(visits, sent, VISITS):
-        wire, prompt, worker = visit["wireBytes"], visit["prompt"], visit["worker"]
-        frame = "%s%s ms" % ("<= " if visit["frameBeforePoll"] else "", visit["firstFrameMs"])
-        print("%s: %s visit: %s bytes on the wire, %s sent by the server; first frame %s, prompt %s ms; "
-              "service worker %s"
-              % (name, what, "unmeasured" if wire is None else "{:,}".format(wire), "{:,}".format(server_bytes),
-                 frame, prompt["ms"], json.dumps(worker)))
-        if not prompt["reached"]:
-            failures.append("%s visit: DOS did not reach its prompt: %s" % (what, prompt["error"]))
-        if worker is None or worker.get("error"):
-            failures.append("%s visit: service worker: %s" % (what, worker and worker["error"]))
-        elif what != "first" and not worker["controlled"]:
-            failures.append("%s visit: no service worker controlled the page" % what)
-        # DOSBox-X's usual build takes MORE's keys through shared memory,
-        # which only a cross-origin isolated page has: from the cache too.
-        if visit.get("isolated") is not True:
-            failures.append("%s visit: the page is not cross-origin isolated" % what)
-        if digested:
-            failures += judge_files(visit["files"], what, sites)
-        if what not in limits:
-            continue
-        figures = [("sent by the server", server_bytes)]
-        if args.engine == "chromium" and what != "offline":
-            if wire is None:
-                failures.append("%s visit: Chromium's DevTools gave no bytes on the wire" % what)
-            else:
-                figures.append(("on the wire", wire))
-        for counted, count in figures:
-            if count > limits[what]:
-                failures.append("%s visit: %d bytes %s, more than %d" % (what, count, counted, limits[what]))
-            if what == "first" and count < least:
-                failures.append("first visit: %d bytes %s, fewer than %s's smallest copy (%d): the count missed it"
-                                % (count, counted, wasm, least))
-    problems = os.path.join(args.out, "problems.txt")
-    if os.path.exists(problems):
-        with open(problems) as f:
-            failures += ["the page reported %s" % line for line in f.read().splitlines() if line]
 
-    return report(name, failures)
+judging.per_engine(TransferCase, globals())
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(judging.main(sys.modules[__name__]))
