@@ -56,3 +56,9 @@ endforeach()
 get_property(browser_tests DIRECTORY PROPERTY TESTS)
 list(FILTER browser_tests INCLUDE REGEX "^browser\\.")
 set_tests_properties(${browser_tests} PROPERTIES PROCESSORS 2)
+# Without times of an earlier run ctest starts the highest COST first: the
+# long freeze and the recovery that waits for a silent download (its
+# seconds, about) begin with the run instead of ending it alone.
+list(FILTER browser_tests INCLUDE REGEX "[.]freeze[.]|[.]recovery[.]silent$")
+set_tests_properties(${browser_tests} PROPERTIES COST 60)
+set_tests_properties(browser.chromium.freeze.overslept PROPERTIES COST 85)

@@ -49,7 +49,9 @@ endif()
 # Long runs on the real binary: over a million ticks each, some tens of
 # seconds.
 add_emulator_tests(clock_emu_long_tests ${CMAKE_SOURCE_DIR}/tests/emu/long_run_test.cpp)
-gtest_discover_tests(clock_emu_long_tests PROPERTIES LABELS emu TIMEOUT 300)
+# COST: started first by a ctest without times of an earlier run, as they
+# are among the longest cases.
+gtest_discover_tests(clock_emu_long_tests PROPERTIES LABELS emu TIMEOUT 300 COST 70)
 
 # Generated command tails in bulk; CLOCK_BULK_TAILS in the environment sets
 # how many, for a big round outside CI.

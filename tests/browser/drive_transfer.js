@@ -25,6 +25,8 @@ const [engine, url, outDir, executable, proxy] = process.argv.slice(2);
 const BOOT_TIMEOUT_MS = 90000;
 // What the page fetches after the prompt has this long.
 const SETTLE_MS = 1000;
+// Time a page that reloads itself gets to begin loading again.
+const RELOAD_SETTLE_MS = 500;
 const WORKER_TIMEOUT_MS = 60000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -128,6 +130,24 @@ async function wireCounter(session) {
     return { bytes: () => bytes, stop: () => cdp.detach() };
 }
 
+// A page that loaded under the old release just as the new one took over
+// loads itself afresh before it boots (web/site-cache.js): its boot is
+// then judged on the page it reloaded into, which the visit records.
+async function booted(session) {
+    const boot = () => Promise.race([session.crashed, Promise.all([
+        session.evaluate(firstFrame, BOOT_TIMEOUT_MS), session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)])]);
+    try {
+        return [...(await boot()), false];
+    } catch (error) {
+        await sleep(RELOAD_SETTLE_MS);
+        const reloaded = await session.evaluate(() => performance.getEntriesByType("navigation")[0]?.type === "reload");
+        if (!reloaded) {
+            throw error;
+        }
+        return [...(await boot()), true];
+    }
+}
+
 async function main() {
     fs.mkdirSync(outDir, { recursive: true });
     const lines = readline.createInterface({ input: process.stdin })[Symbol.asyncIterator]();
@@ -142,8 +162,7 @@ async function main() {
             const plan = JSON.parse(line.value);
             const counter = engine === "chromium" ? await wireCounter(session) : null;
             await session.open(url);
-            const [frame, boot] = await Promise.race([session.crashed, Promise.all([
-                session.evaluate(firstFrame, BOOT_TIMEOUT_MS), session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS)])]);
+            const [frame, boot, reloaded] = await booted(session);
             await sleep(SETTLE_MS);
             const worker = boot.reached ? await session.evaluate(workerSettled, { limitMs: WORKER_TIMEOUT_MS, newRelease: plan.newRelease }) : null;
             const wireBytes = counter?.bytes() ?? null;
@@ -151,7 +170,7 @@ async function main() {
             const files = plan.digests ? await session.evaluate(digests, plan.digests) : null;
             const isolated = await session.evaluate(() => self.crossOriginIsolated === true);
             visits.push({ visit, wireBytes, firstFrameMs: frame.ms, frameBeforePoll: frame.before,
-                          prompt: boot, worker, files, isolated });
+                          prompt: boot, worker, files, isolated, reloaded });
             process.stdout.write("visit " + visit + " done\n");
         }
     } finally {

@@ -225,6 +225,10 @@ class TransferCase(judging.BrowserCase):
                   % (what, "unmeasured" if wire is None else "{:,}".format(wire), "{:,}".format(server_bytes),
                      frame, prompt["ms"], json.dumps(worker)))
             self.expect(prompt["reached"], "%s visit: DOS did not reach its prompt: %s" % (what, prompt["error"]))
+            # Only a page that came under the old release as the new one took
+            # over has cause to load itself again.
+            self.expect(not visit.get("reloaded") or what == "after the new release",
+                        "%s visit: the page loaded itself again" % what)
             if self.expect(worker is not None and not worker.get("error"),
                            "%s visit: service worker: %s" % (what, worker and worker["error"])):
                 self.expect(what == "first" or worker["controlled"],
