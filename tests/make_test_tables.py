@@ -15,9 +15,11 @@ def cxx_bytes(data):
 
 
 def messages_header(path):
-    spec = importlib.util.spec_from_file_location("clock_messages", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # Loaded from its path, as the build names it, not from wherever
+    # sys.path would find a module of that name.
+    found = importlib.util.spec_from_file_location("clock_messages", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     numbers = sorted(module.MESSAGES)
     if numbers != list(range(1, len(numbers) + 1)):
         raise SystemExit(f"{path}: messages are numbered {numbers}, not 1 to {len(numbers)}")
