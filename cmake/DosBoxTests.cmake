@@ -17,14 +17,9 @@ endforeach()
 if(NASM_EXECUTABLE)
     foreach(tool textmode kept nest crtc)
         string(TOUPPER ${tool} name)
-        add_custom_command(
-            OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
-            COMMAND ${NASM_EXECUTABLE} -f bin -I${DOS_TOOLS_DIR}/ -I${DOSBOX_TEST_DIR}/
-                    -o ${CMAKE_BINARY_DIR}/${name}.COM ${DOSBOX_TEST_DIR}/${tool}.asm
-            DEPENDS ${DOSBOX_TEST_DIR}/${tool}.asm ${DOS_TOOLS_DIR}/command_tail.inc
-                    ${DOSBOX_TEST_DIR}/foreground.inc
-            COMMENT "Assembling ${name}.COM")
-        add_custom_target(${tool}_com ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
+        assemble_dos_program(${tool}_com ${CMAKE_BINARY_DIR}/${name}.COM ${DOSBOX_TEST_DIR}/${tool}.asm
+                             INCLUDES ${DOS_TOOLS_DIR} ${DOSBOX_TEST_DIR}
+                             DEPENDS ${DOS_TOOLS_DIR}/command_tail.inc ${DOSBOX_TEST_DIR}/foreground.inc)
     endforeach()
 endif()
 

@@ -12,16 +12,29 @@ set(SNAP_COM ${CMAKE_BINARY_DIR}/SNAP.COM)
 set(HOLD_COM ${CMAKE_BINARY_DIR}/HOLD.COM)
 
 find_program(NASM_EXECUTABLE nasm)
+
+# assemble_dos_program(TARGET OUTPUT SOURCE [INCLUDES dir...] [DEPENDS file...]):
+# a flat binary (a .COM, a boot image) from one NASM source, built with ALL.
+function(assemble_dos_program target output source)
+    cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "INCLUDES;DEPENDS")
+    set(includes)
+    foreach(dir IN LISTS arg_INCLUDES)
+        list(APPEND includes -I${dir}/)
+    endforeach()
+    get_filename_component(name ${output} NAME)
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${NASM_EXECUTABLE} -f bin ${includes} -o ${output} ${source}
+        DEPENDS ${source} ${arg_DEPENDS}
+        COMMENT "Assembling ${name}")
+    add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
+
 if(NASM_EXECUTABLE)
     foreach(tool snap hold)
         string(TOUPPER ${tool} name)
-        add_custom_command(
-            OUTPUT ${CMAKE_BINARY_DIR}/${name}.COM
-            COMMAND ${NASM_EXECUTABLE} -f bin -I${DOS_TOOLS_DIR}/ -o ${CMAKE_BINARY_DIR}/${name}.COM
-                    ${DOS_TOOLS_DIR}/${tool}.asm
-            DEPENDS ${DOS_TOOLS_DIR}/${tool}.asm ${DOS_TOOLS_DIR}/command_tail.inc
-            COMMENT "Assembling ${name}.COM")
-        add_custom_target(${tool}_com ALL DEPENDS ${CMAKE_BINARY_DIR}/${name}.COM)
+        assemble_dos_program(${tool}_com ${CMAKE_BINARY_DIR}/${name}.COM ${DOS_TOOLS_DIR}/${tool}.asm
+                             INCLUDES ${DOS_TOOLS_DIR} DEPENDS ${DOS_TOOLS_DIR}/command_tail.inc)
     endforeach()
 else()
     # The tests stay registered and fail on the missing file, so that a

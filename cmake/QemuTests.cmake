@@ -8,12 +8,7 @@ set(QEMU_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/qemu)
 set(STANDIN_IMG ${CMAKE_BINARY_DIR}/STANDIN.IMG)
 
 if(NASM_EXECUTABLE)
-    add_custom_command(
-        OUTPUT ${STANDIN_IMG}
-        COMMAND ${NASM_EXECUTABLE} -f bin -o ${STANDIN_IMG} ${QEMU_TEST_DIR}/standin.asm
-        DEPENDS ${QEMU_TEST_DIR}/standin.asm
-        COMMENT "Assembling the DOS stand-in STANDIN.IMG")
-    add_custom_target(standin_img ALL DEPENDS ${STANDIN_IMG})
+    assemble_dos_program(standin_img ${STANDIN_IMG} ${QEMU_TEST_DIR}/standin.asm)
 endif()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEMU_TEST_DIR}/test_qemu.py
