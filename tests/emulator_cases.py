@@ -17,6 +17,7 @@ DOS shell runs (the stand-in has none and skips them). A layer gives:
     TICK_IN_TICK_MACHINE                  start()'s options for the nested ticks
 """
 
+import argparse
 import json
 import os
 import sys
@@ -48,6 +49,19 @@ def rejected_tails():
     with open(PARAMETER_CASES) as f:
         rows = json.load(f)
     return [(row["tail"], row["rejects"]) for row in rows if row.get("end_to_end")]
+
+
+def options_parser():
+    """The command line every emulator layer's cases take: the programs
+    they run; a layer adds what only its machine needs."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--clock")
+    parser.add_argument("--snap")
+    parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
+    for tool in ("kept", "nest", "crtc"):
+        parser.add_argument("--" + tool, help="%s.COM, for its cases beside CLOCK" % tool.upper())
+    parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    return parser
 
 
 class Run:

@@ -8,7 +8,6 @@ emulator shares (tests/emulator_cases.py) and the DOSBox family's own.
                   [--kept KEPT.COM] [--nest NEST.COM] [--crtc CRTC.COM] [--keep] CASE
 """
 
-import argparse
 import os
 import struct
 import subprocess
@@ -17,6 +16,7 @@ import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import emulator_cases  # noqa: E402
 from emulator_cases import EmulatorCases, Run, Shell  # noqa: E402
 import dosbox_run as dosbox  # noqa: E402
 import judged_case  # noqa: E402
@@ -294,14 +294,8 @@ class DosBoxXCases(DosBoxMachine):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--clock")
-    parser.add_argument("--snap")
+    parser = emulator_cases.options_parser()
     parser.add_argument("--hold", help="HOLD.COM, for the window's case")
-    parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
-    for tool in ("kept", "nest", "crtc"):
-        parser.add_argument("--" + tool, help="%s.COM, for its cases beside CLOCK" % tool.upper())
-    parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     return judged_case.main(sys.modules[__name__], parser)
 
 

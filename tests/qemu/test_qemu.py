@@ -8,7 +8,6 @@ of each program's end, and the cases of its own. --list names them all.
                  [--kept KEPT.COM] [--nest NEST.COM] [--crtc CRTC.COM] [--keep] CASE
 """
 
-import argparse
 import os
 import sys
 
@@ -16,6 +15,7 @@ sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+import emulator_cases  # noqa: E402
 from emulator_cases import MONOCHROME_MODE, EmulatorCases, Run, Shell  # noqa: E402
 import dosbox_run as dosbox  # noqa: E402
 import judged_case  # noqa: E402
@@ -161,14 +161,8 @@ class QemuCases(EmulatorCases):
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = emulator_cases.options_parser()
     parser.add_argument("--standin", help="the DOS stand-in's boot image")
-    parser.add_argument("--clock")
-    parser.add_argument("--snap")
-    parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
-    for tool in ("kept", "nest", "crtc"):
-        parser.add_argument("--" + tool, help="%s.COM, for its cases beside CLOCK" % tool.upper())
-    parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     return judged_case.main(sys.modules[__name__], parser)
 
 
