@@ -211,40 +211,44 @@ class EmulatorCases(JudgedCase):
         self.expect(snap.cursor == hidden, "after the clock drew the cursor is at %s, not hidden at %s"
                     % (snap.cursor, hidden))
 
-    def beside(self, program, words, result, judge, judge_args=(), set_up=None, **machine):
+    def beside(self, program, words, result, judge, judge_args=(), set_up=None, clock=True, **machine):
         """CLOCK installed, then a foreground program (after its set-up,
         which ends with exit code 0 when the machine has what it needs),
         judged by the result file it writes; `words` name the clock's
-        {column} and {row}. Gives the result file's bytes."""
+        {column} and {row}. Gives the result file's bytes. Without `clock`
+        the program runs alone and must pass with nothing drawn: the
+        control that shows a failure beside CLOCK to be CLOCK's, not the
+        program's or the machine's."""
         column, row = FOREGROUND_CLOCK
         first = [Run(program, set_up, code=True)] if set_up else []
-        clock = Run("clock", "%d %d 1" % (column, row), code=True)
-        self.start(first + [clock, Run(program, words.format(column=column, row=row)),
-                            Run("snap", r"0 D:\SCREEN.BIN")], quiet=True, **machine)
+        installed = [Run("clock", "%d %d 1" % (column, row), code=True)] if clock else []
+        self.start(first + installed + [Run(program, words.format(column=column, row=row)),
+                                        Run("snap", r"0 D:\SCREEN.BIN")], quiet=True, **machine)
         if first:
             code = self.exit_code(first[0])
             if not self.expect(code == 0, "%s could not set up (exit code %r): the machine lacks what it needs"
                                % (first[0].command(), code)):
                 return None
-        code = self.exit_code(clock)
-        self.expect(code == 0, "exit code after installation: %r, expected 0" % code)
-        self.judge_resident(clock, self.clock_exe())
+        for run in installed:
+            code = self.exit_code(run)
+            self.expect(code == 0, "exit code after installation: %r, expected 0" % code)
+            self.judge_resident(run, self.clock_exe())
         path = self.machine.path(result)
         data = None
         if self.expect(os.path.exists(path), "%s was not written: its program never got that far" % result):
             with open(path, "rb") as f:
                 data = f.read()
-            for failure in judge(data, *judge_args):
+            for failure in judge(data, *judge_args, clock=clock):
                 self.expect(False, "%s: %s" % (result, failure))
         self.show(self.machine.snapshot("SCREEN.BIN"))
         return data
 
-    def kept_screen(self, mode):
+    def kept_screen(self, mode, clock=True):
         """A screen kept by a mode set with bit 7 (83h, 87h) stays as it is
         under a clock started on it, and the clock draws in that mode's text
         memory."""
         self.beside("kept", "%d {column} {row} 40" % mode, "KEPT.BIN", foreground.judge_kept, (mode,),
-                    set_up=str(mode))
+                    set_up=str(mode), clock=clock)
 
     def test_kept_screen_83h(self):
         self.kept_screen(3)
@@ -252,7 +256,13 @@ class EmulatorCases(JudgedCase):
     def test_kept_screen_87h(self):
         self.kept_screen(MONOCHROME_MODE)
 
-    def test_tick_in_tick(self):
+    def test_kept_screen_83h_alone(self):
+        self.kept_screen(3, clock=False)
+
+    def test_kept_screen_87h_alone(self):
+        self.kept_screen(MONOCHROME_MODE, clock=False)
+
+    def tick_in_tick(self, clock=True):
         """NEST above CLOCK hands it every tick with interrupts enabled, and
         its video BIOS hook enables them and waits for ticks inside the
         drawing, three a call: the seven calls of a drawing outlast its
@@ -260,15 +270,27 @@ class EmulatorCases(JudgedCase):
         drawings follow one another. The machine lives, every tick is
         counted and handed on once, and no torn time shows. A hang ends at
         the layer's limit, NEST's heartbeat telling how far it got."""
-        data = self.beside("nest", "{column} {row} 182 3", "NEST.BIN", foreground.judge_nest,
+        data = self.beside("nest", "{column} {row} 182 3", "NEST.BIN", foreground.judge_nest, clock=clock,
                            **self.TICK_IN_TICK_MACHINE)
         if data is not None and foreground.nest_record(data).state != 0:
             self.expect(self.machine.snapshot("SCREEN.BIN") is not None, "the DOS prompt did not go on after NEST")
         if data is not None:
             self.show(foreground.describe_nest(data))
 
-    def test_crtc_index(self):
+    def test_tick_in_tick(self):
+        self.tick_in_tick()
+
+    def test_tick_in_tick_alone(self):
+        self.tick_in_tick(clock=False)
+
+    def crtc_index(self, clock=True):
         """A program's index to the CRT controller, written a tick before
         its value, still selects the register when the value comes, over
         drawings."""
-        self.beside("crtc", "{column} {row} 91", "CRTC.BIN", foreground.judge_crtc)
+        self.beside("crtc", "{column} {row} 91", "CRTC.BIN", foreground.judge_crtc, clock=clock)
+
+    def test_crtc_index(self):
+        self.crtc_index()
+
+    def test_crtc_index_alone(self):
+        self.crtc_index(clock=False)

@@ -46,10 +46,10 @@ def kept_record(data):
                          "ticks", "column", "row"], data, b"KEPT", "KEPT.BIN")
 
 
-def judge_kept(data, mode):
+def judge_kept(data, mode, clock=True):
     """A screen kept by mode (3 or 7) with bit 7 set: the mode stays as it
     was set, the kept text stays whole, and the clock is in that mode's text
-    memory and in time."""
+    memory and in time; without a clock, no time is drawn anywhere."""
     r = kept_record(data)
     failures = []
     kept_mode = mode | KEEP_FLAG
@@ -62,7 +62,11 @@ def judge_kept(data, mode):
     segment = "B000h" if mode == 7 else "B800h"
     other = "B800h" if mode == 7 else "B000h"
     shown = text(r.clock)
-    if dosbox.CLOCK_PATTERN.fullmatch(shown) is None:
+    if not clock:
+        if dosbox.CLOCK_PATTERN.fullmatch(shown):
+            failures.append("(%d, %d) in %s shows a time, %r, with no clock installed"
+                            % (r.column, r.row, segment, shown))
+    elif dosbox.CLOCK_PATTERN.fullmatch(shown) is None:
         failures.append("(%d, %d) in %s shows %r, not HH:MM:SS" % (r.column, r.row, segment, shown))
     else:
         lag = dosbox.day_difference(dosbox.ticks_to_seconds(r.ticks), dosbox.seconds_of_clock(shown))
@@ -94,10 +98,10 @@ def nest_lag_allowed(waits):
     return 1 + (drawings * drawing + 2) * SECONDS_PER_TICK
 
 
-def judge_nest(data):
+def judge_nest(data, clock=True):
     """Ticks that came in during a tick: the machine lives to the end, every
     tick reached the BIOS once, the cursor stayed, and every time that the
-    clock showed was whole and in time."""
+    clock showed was whole and in time; without a clock, none was shown."""
     r = nest_record(data)
     failures = []
     if r.state == 0:
@@ -109,7 +113,7 @@ def judge_nest(data):
     if bios != r.delivered:
         failures.append("%d ticks came, the BIOS tick count went up by %d: not every tick was handed on once"
                         % (r.delivered, bios))
-    if r.in_video == 0:
+    if clock and r.in_video == 0:
         failures.append("no tick came while a video BIOS call waited inside a tick: the clock never drew, "
                         "so nothing was tried")
     if r.cursor_moved:
@@ -143,8 +147,10 @@ def judge_nest(data):
             if not 0 < step <= 3:
                 failures.append("the clock went from %s to %s: a torn time" % (previous[0], shown))
         previous = (shown, seconds)
-    if clocks < 3:
+    if clock and clocks < 3:
         failures.append("only %d times drawn at (%d, %d) in %d ticks" % (clocks, r.column, r.row, r.delivered))
+    if not clock and clocks:
+        failures.append("%d times shown at (%d, %d) with no clock installed" % (clocks, r.column, r.row))
     return failures
 
 
@@ -164,18 +170,21 @@ def crtc_record(data):
                   data, b"CRTC", "CRTC.BIN")
 
 
-def judge_crtc(data, port=0x3D4, drawings=3):
+def judge_crtc(data, port=0x3D4, drawings=3, clock=True):
     """Every value written after index 0Ch reached register 0Ch, in rounds
-    of which at least `drawings` had a drawing of the clock in their wait."""
+    of which at least `drawings` had a drawing of the clock in their wait;
+    without a clock, none had."""
     r = crtc_record(data)
     failures = []
     if r.done != r.asked:
         failures.append("%d of %d rounds done" % (r.done, r.asked))
     if r.port != port:
         failures.append("the index port at 40:63h is %03Xh, not %03Xh" % (r.port, port))
-    if r.drawn < drawings:
+    if clock and r.drawn < drawings:
         failures.append("the clock was drawn in %d rounds' waits, at least %d needed to prove anything"
                         % (r.drawn, drawings))
+    if not clock and r.drawn:
+        failures.append("a time was drawn in %d rounds' waits with no clock installed" % r.drawn)
     if r.cursor_wrong or r.start_wrong:
         failures.append("in %d of %d rounds the value for register 0Ch went to a cursor register, and in %d "
                         "register 0Ch was wrong; the first: 0Ch %02Xh, 0Eh %02Xh, 0Fh %02Xh (expected %02Xh, "
