@@ -1,9 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/entry_layout.h"
 
 // Every variable of the clock. The installer fills it before the timer is
 // hooked; from then on only TimerTick and DrawClock touch it. The timer entry
-// reaches OldTimerHandler at offset 0 by name, so keep it first.
+// reaches OldTimerHandler through Clock's address (platform/entry_layout.h).
 struct ClockState {
     uint32_t OldTimerHandler;   // offset in the low word, segment in the high word
     uint16_t ParseCode;
@@ -21,3 +24,6 @@ struct ClockState {
 };
 
 extern "C" ClockState Clock;
+
+static_assert(offsetof(ClockState, OldTimerHandler) == OldTimerHandlerOffsetBytes,
+              "timer_entry.S chains through Clock + OldTimerHandlerOffsetBytes");

@@ -14,7 +14,8 @@ set(DOS_PLATFORM_SOURCES
 )
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dos/processor_message.cpp
     PROPERTIES COMPILE_OPTIONS -fexec-charset=CP866)
-set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
+set(DOS_LINKER_SCRIPT_SOURCE ${CMAKE_SOURCE_DIR}/platform/dos/clock.ld)
+set(DOS_ENTRY_LAYOUT ${CMAKE_SOURCE_DIR}/platform/entry_layout.h)
 
 # Measured on an early version of this program, each option added to the
 # ones before it (resident bytes; instructions of ours on the worst tick
@@ -53,6 +54,15 @@ set(CLOCK_MAP ${CMAKE_BINARY_DIR}/clock.map)
 # The same link as an ELF file, for objdump and debuggers: same addresses,
 # with symbols.
 set(CLOCK_ELF ${CMAKE_BINARY_DIR}/clock.elf)
+# The linker script takes the entry's layout from the header the assembly
+# includes; -undef, or the compiler's own i386 would rewrite OUTPUT_ARCH.
+set(DOS_LINKER_SCRIPT ${CMAKE_BINARY_DIR}/clock.ld)
+add_custom_command(
+    OUTPUT ${DOS_LINKER_SCRIPT}
+    COMMAND ${CMAKE_CXX_COMPILER} -E -P -undef -x c -I${CMAKE_SOURCE_DIR} ${DOS_LINKER_SCRIPT_SOURCE} -o ${DOS_LINKER_SCRIPT}
+    DEPENDS ${DOS_LINKER_SCRIPT_SOURCE} ${DOS_ENTRY_LAYOUT}
+    VERBATIM
+    COMMENT "Preprocessing the linker script")
 set(DOS_LINK_COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS}
     -nostdlib -nostartfiles -static -no-pie -Wl,--build-id=none -Wl,-T,${DOS_LINKER_SCRIPT}
     $<TARGET_OBJECTS:clock_dos_objects>)

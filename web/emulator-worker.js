@@ -49,15 +49,10 @@ function nextTurn(run) {
     turns.port2.postMessage(null);
 }
 
-// Keys written by the page into shared memory (emulator.js): a count of
-// keys written, one of keys taken, a count of the page's questions for the
-// running program, then a ring of entries of key, pressed, time. Only the
-// usual build takes them so (see guardedSleep).
-const KEYS_WRITTEN = 0;
-const KEYS_TAKEN = 1;
-const PROGRAM_ASKED = 2;
-const KEYS_HEADER = 3;
-const KEY_ENTRY = 3;
+// Keys written by the page into shared memory (emulator.js, laid out by
+// key-ring.js). Only the usual build takes them so (see guardedSleep).
+importScripts("key-ring.js");
+const ring = self.keyRing;
 let keys = null;
 // Questions answered, by DOSBox-X's worker or here; and those answered
 // here, whose messages DOSBox-X's worker must not answer again.
@@ -68,7 +63,7 @@ let programAnsweredHere = 0;
 // command that waits is ended first): a question that came while the
 // emulator waits here is answered here, as DOSBox-X's worker would.
 function answerProgram() {
-    const asked = Atomics.load(keys, PROGRAM_ASKED);
+    const asked = Atomics.load(keys, ring.PROGRAM_ASKED);
     if (asked === programAnswered) {
         return;
     }
@@ -76,7 +71,7 @@ function answerProgram() {
     programAnswered = asked;
     const module = self.Module;
     const program = module._emGetRunningProgram();
-    postMessage({ name: "ws-get-running-program",
+    postMessage({ name: ring.PROGRAM_ANSWER,
                   props: { program: program !== 0 ? module.UTF8ToString(program) : "", sessionId: module.sessionId } });
 }
 
@@ -84,14 +79,13 @@ function takeKeys() {
     if (keys === null) {
         return;
     }
-    const written = Atomics.load(keys, KEYS_WRITTEN);
-    let taken = Atomics.load(keys, KEYS_TAKEN);
-    const ring = (keys.length - KEYS_HEADER) / KEY_ENTRY;
+    const written = Atomics.load(keys, ring.WRITTEN);
+    let taken = Atomics.load(keys, ring.TAKEN);
     for (; taken !== written; taken++) {
-        const at = KEYS_HEADER + (taken % ring) * KEY_ENTRY;
+        const at = ring.entryAt(taken);
         self.Module._addKey(keys[at], keys[at + 1] === 1, keys[at + 2]);
     }
-    Atomics.store(keys, KEYS_TAKEN, taken);
+    Atomics.store(keys, ring.TAKEN, taken);
 }
 
 // Module.sync_sleep(wakeUp) as DOSBox-X's worker calls it, the wake-up time
@@ -174,7 +168,7 @@ function windable(stack) {
 
 function waitHere(ms) {
     if (keys !== null) {
-        Atomics.wait(keys, KEYS_WRITTEN, Atomics.load(keys, KEYS_TAKEN), ms);
+        Atomics.wait(keys, ring.WRITTEN, Atomics.load(keys, ring.TAKEN), ms);
         takeKeys();
         answerProgram();
     }
@@ -265,16 +259,16 @@ self.postMessage = (data, transfer) => {
 // The page's own messages; DOSBox-X's start with "wc-".
 function pageMessage(event) {
     const data = event.data;
-    if (data?.name === "wc-get-running-program" && keys !== null) {
+    if (data?.name === ring.ASK_PROGRAM && keys !== null) {
         if (programAnsweredHere > 0) {
             programAnsweredHere--;
             event.stopImmediatePropagation();
         } else {
             programAnswered++;
         }
-    } else if (data?.clockPage === "keys") {
+    } else if (data?.clockPage === ring.KEYS_MESSAGE) {
         keys = new Int32Array(data.buffer);
-    } else if (data?.clockPage === "hidden") {
+    } else if (data?.clockPage === ring.HIDDEN_MESSAGE) {
         const hidden = data.hidden === true;
         if ((waitMs === HIDDEN_WAIT_MS) === hidden) {
             return;

@@ -4,6 +4,9 @@
 // the emulator's protocol over it.
 
 import { handOver } from "./site-cache.js";
+import "./key-ring.js";
+
+const ring = self.keyRing;
 
 // DOSBox-X's usual build (Asyncify) stops with "unreachable" now and then;
 // its build for JavaScript Promise Integration has not been seen to.
@@ -15,29 +18,24 @@ let compiled = null;
 // Keys for the usual build go through shared memory where the page is
 // cross-origin isolated: it takes them there while it cannot return to
 // take messages (emulator-worker.js says when), and answers there which
-// program runs. Counts of keys written and taken and of questions for the
-// program, then a ring of entries of key, pressed, time.
-const PROGRAM_ASKED = 2;
-const KEYS_HEADER = 3;
-const KEY_ENTRY = 3;
-const KEYS_RING = 1024;
+// program runs (key-ring.js lays it out).
 
 function sharedKeys() {
     if (BUILD !== "wdosbox-x" || !self.crossOriginIsolated || typeof SharedArrayBuffer !== "function") {
         return null;
     }
-    return new Int32Array(new SharedArrayBuffer(4 * (KEYS_HEADER + KEY_ENTRY * KEYS_RING)));
+    return new Int32Array(new SharedArrayBuffer(Int32Array.BYTES_PER_ELEMENT * ring.INTS));
 }
 
 // False when the ring is full: the key goes as a message then.
 function putKey(keys, { key, pressed, timeMs }) {
-    const written = Atomics.load(keys, 0);
-    if (written - Atomics.load(keys, 1) >= KEYS_RING) {
+    const written = Atomics.load(keys, ring.WRITTEN);
+    if (written - Atomics.load(keys, ring.TAKEN) >= ring.ENTRIES) {
         return false;
     }
-    keys.set([key, pressed ? 1 : 0, timeMs], KEYS_HEADER + (written % KEYS_RING) * KEY_ENTRY);
-    Atomics.store(keys, 0, written + 1);
-    Atomics.notify(keys, 0);
+    keys.set([key, pressed ? 1 : 0, timeMs], ring.entryAt(written));
+    Atomics.store(keys, ring.WRITTEN, written + 1);
+    Atomics.notify(keys, ring.WRITTEN);
     return true;
 }
 
@@ -82,7 +80,7 @@ export class Emulator {
         this.failed = false;
         this.stopped = false;
         // A hidden page draws nothing: the worker waits longer and draws less.
-        this.visibility = () => this.worker?.postMessage({ clockPage: "hidden", hidden: document.hidden });
+        this.visibility = () => this.worker?.postMessage({ clockPage: ring.HIDDEN_MESSAGE, hidden: document.hidden });
     }
 
     fail(message) {
@@ -121,7 +119,7 @@ export class Emulator {
         };
         const keys = sharedKeys();
         if (keys !== null) {
-            worker.postMessage({ clockPage: "keys", buffer: keys.buffer });
+            worker.postMessage({ clockPage: ring.KEYS_MESSAGE, buffer: keys.buffer });
         }
         this.visibility();
         document.addEventListener("visibilitychange", this.visibility);
@@ -130,12 +128,12 @@ export class Emulator {
             sessionId,
             net: null,
             sendMessageToServer: (name, props, transfer) => {
-                if (name === "wc-add-key" && keys !== null && putKey(keys, props)) {
+                if (name === ring.ADD_KEY && keys !== null && putKey(keys, props)) {
                     return;
                 }
-                if (name === "wc-get-running-program" && keys !== null) {
-                    Atomics.add(keys, PROGRAM_ASKED, 1);
-                    Atomics.notify(keys, 0);
+                if (name === ring.ASK_PROGRAM && keys !== null) {
+                    Atomics.add(keys, ring.PROGRAM_ASKED, 1);
+                    Atomics.notify(keys, ring.WRITTEN);
                 }
                 worker.postMessage({ name, props }, transfer ?? []);
             },

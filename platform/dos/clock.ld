@@ -36,7 +36,12 @@
  * The two stacks never overlap: a tick taken while the installer still runs
  * (after Set Vector, before Terminate and Stay Resident) lands below the
  * installer's stack, however deep the installer is at that moment.
+ *
+ * The build runs this script through the C preprocessor for the entry's
+ * layout, which the assembly shares.
  */
+#include "platform/entry_layout.h"
+
 OUTPUT_FORMAT("binary")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -85,10 +90,10 @@ SECTIONS
 
     .stack __image_end (NOLOAD) :
     {
-        . += TickStackBytes - 6 - (__image_end - __stack_start);
+        . += TickStackBytes - FarStackBytes - (__image_end - __stack_start);
         __tick_stack_top = .;
         InterruptedStack = .;
-        . += 6;
+        . += FarStackBytes;
         . += StackBytes - TickStackBytes;
         __installer_stack_top = .;
         __stack_end = .;
@@ -104,3 +109,5 @@ __bss_bytes = __bss_end - __bss_start;
 ASSERT(__init_array_end == __init_array_start, "static constructors would never run: there is no C++ run-time")
 ASSERT(__tick_stack_top - __image_end >= 1024, "the start-up would lie where a tick's stack reaches")
 ASSERT(__stack_end <= 0xFFF0, "the segment must fit in 64 KiB")
+ASSERT(InterruptedStack + FarStackBytes - __stack_start == TickStackBytes,
+       "the tick's stack and the interrupted ESP and SS above it must fill the first TickStackBytes")

@@ -4,6 +4,8 @@
 //
 // Everything here runs once, before any stack is deep; the linker script
 // puts it at the bottom of TimerTick's stack, where no tick reaches.
+#include "platform/entry_layout.h"
+
     .code16
     .section .start, "ax"
     .globl _start
@@ -48,7 +50,7 @@ _start:
     xorb    %al, %al
     rep stosb
     movw    %bx, PrefixSegmentAtEntry
-    movw    %ds, TickStack + 4
+    movw    %ds, TickStack + FarStackSegmentOffsetBytes
     calll   InstallerMain
 
 // Told at the cursor through the BIOS's teletype output, like the other

@@ -68,18 +68,21 @@
 // ours writes but a video BIOS called from the drawing might.
 //
 // The interrupted program's ESP and SS are kept in InterruptedStack, the
-// six bytes just above the private stack (the linker script places both);
+// six bytes (FarStackBytes) just above the private stack (the linker script
+// places both);
 // only the holder of TickBusy writes them. The flag is released after the
 // return to the interrupted stack, before the chained call, so a tick taken
 // inside OldTimerHandler after its acknowledgement finds the private stack
 // free and runs in full.
+#include "platform/entry_layout.h"
+
     .code16
     .text
     .globl TimerEntry
 TimerEntry:
     btsw    $0, %cs:TickBusy
     jc      NestedTick
-    movw    %ss, %cs:InterruptedStack + 4
+    movw    %ss, %cs:InterruptedStack + FarStackSegmentOffsetBytes
     movl    %esp, %cs:InterruptedStack
     // lss loads SS and ESP together: there is no instruction at which they
     // disagree.
@@ -90,8 +93,8 @@ TimerEntry:
     pushw   %fs
     pushw   %gs
     cld
-    movw    %cs:TickStack + 4, %ds
-    movw    %cs:TickStack + 4, %es
+    movw    %cs:TickStack + FarStackSegmentOffsetBytes, %ds
+    movw    %cs:TickStack + FarStackSegmentOffsetBytes, %es
     calll   TimerTick
 CountPending:
     // Only nested ticks add to the count and only this loop takes from it,
@@ -112,9 +115,8 @@ LeavePrivateStack:
     movb    $0, %cs:TickBusy
 ChainTick:
     // As the processor calls an interrupt handler: flags, then a far call.
-    // OldTimerHandler is the first field of Clock.
     pushfw
-    lcallw  *%cs:Clock
+    lcallw  *%cs:Clock + OldTimerHandlerOffsetBytes
     iret
 
 NestedTick:
@@ -128,7 +130,13 @@ NestedTick:
 // segment, which is also the one that DS and ES need.
 TickStack:
     .long   __tick_stack_top
+    .if . - TickStack - FarStackSegmentOffsetBytes
+    .error "TickStack's segment is not where entry_layout.h has it"
+    .endif
     .word   0
+    .if . - TickStack - FarStackBytes
+    .error "TickStack is not the size entry_layout.h has"
+    .endif
 
     .bss
     .balign 2

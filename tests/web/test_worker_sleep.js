@@ -13,7 +13,8 @@ const fs = require("fs");
 const path = require("path");
 const vm = require("vm");
 
-const SOURCE = path.join(__dirname, "..", "..", "web", "emulator-worker.js");
+const WEB = path.join(__dirname, "..", "..", "web");
+const SOURCE = path.join(WEB, "emulator-worker.js");
 const WAIT_MS = 10;
 
 function worker() {
@@ -36,7 +37,13 @@ function worker() {
             }
         },
         WebAssembly: { instantiate: (module, imports) => imports },
-        importScripts: () => {
+        // The shared key ring as it is; a stand-in for the rest.
+        importScripts: (...names) => {
+            for (const name of names) {
+                if (name === "key-ring.js") {
+                    vm.runInContext(fs.readFileSync(path.join(WEB, name), "utf8"), context);
+                }
+            }
             context.emulatorClock = { report: () => ({}), catchingUp: () => state.catchingUp };
         },
         Object,
