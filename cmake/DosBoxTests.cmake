@@ -4,6 +4,7 @@
 # judge, not the emulator's log).
 
 set(DOSBOX_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/dosbox)
+set(END_TO_END_DIR ${CMAKE_SOURCE_DIR}/tests/end_to_end)
 # TEXTMODE.COM switches to 40 columns or 50 rows through the video BIOS.
 set(TEXTMODE_COM ${CMAKE_BINARY_DIR}/TEXTMODE.COM)
 # Foreground programs that CLOCK runs beside, each judging by a file it
@@ -17,9 +18,9 @@ endforeach()
 if(NASM_EXECUTABLE)
     foreach(tool textmode kept nest crtc)
         string(TOUPPER ${tool} name)
-        assemble_dos_program(${tool}_com ${CMAKE_BINARY_DIR}/${name}.COM ${DOSBOX_TEST_DIR}/${tool}.asm
-                             INCLUDES ${DOS_TOOLS_DIR} ${DOSBOX_TEST_DIR}
-                             DEPENDS ${DOS_TOOLS_DIR}/command_tail.inc ${DOSBOX_TEST_DIR}/foreground.inc)
+        assemble_dos_program(${tool}_com ${CMAKE_BINARY_DIR}/${name}.COM ${END_TO_END_DIR}/${tool}.asm
+                             INCLUDES ${DOS_TOOLS_DIR} ${END_TO_END_DIR}
+                             DEPENDS ${DOS_TOOLS_DIR}/command_tail.inc ${END_TO_END_DIR}/foreground.inc)
     endforeach()
 endif()
 
@@ -27,7 +28,7 @@ endif()
 # tests/emulator_cases.py): dosbox.* in Debian's DOSBox, DOSBoxX.* in
 # DOSBox-X in WebAssembly under Node.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOSBOX_TEST_DIR}/test_clock.py
-             ${CMAKE_SOURCE_DIR}/tests/emulator_cases.py)
+             ${CMAKE_SOURCE_DIR}/tests/end_to_end/emulator_cases.py)
 execute_process(
     COMMAND ${DOSBOX_TEST_PYTHON} ${DOSBOX_TEST_DIR}/test_clock.py --list
     OUTPUT_VARIABLE DOSBOX_CASES OUTPUT_STRIP_TRAILING_WHITESPACE

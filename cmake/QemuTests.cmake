@@ -12,7 +12,7 @@ if(NASM_EXECUTABLE)
 endif()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEMU_TEST_DIR}/test_qemu.py
-             ${CMAKE_SOURCE_DIR}/tests/emulator_cases.py)
+             ${CMAKE_SOURCE_DIR}/tests/end_to_end/emulator_cases.py)
 execute_process(
     COMMAND ${DOSBOX_TEST_PYTHON} ${QEMU_TEST_DIR}/test_qemu.py --list
     OUTPUT_VARIABLE QEMU_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
