@@ -124,16 +124,9 @@ if(CLOCK_TESTS)
                 ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
     # Where the zip's date comes from, and the check itself, on copies of
     # the zip with one fault each; the scripts name their cases.
-    set(release_checked ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
-    foreach(script_and_options "source_date_test.py" "check_release_test.py;--release;${release_checked}")
-        list(POP_FRONT script_and_options script)
-        set(script ${CMAKE_SOURCE_DIR}/tests/release/${script})
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
-        execute_process(COMMAND ${Python3_EXECUTABLE} ${script} --list
-            OUTPUT_VARIABLE cases OUTPUT_STRIP_TRAILING_WHITESPACE
-            COMMAND_ERROR_IS_FATAL ANY)
-        foreach(case IN LISTS cases)
-            add_test(NAME ${case} COMMAND Python3::Interpreter ${script} ${script_and_options} ${case})
-        endforeach()
-    endforeach()
+    include(${CMAKE_CURRENT_LIST_DIR}/JudgedCases.cmake)
+    add_judged_cases(SCRIPT ${CMAKE_SOURCE_DIR}/tests/release/source_date_test.py)
+    add_judged_cases(SCRIPT ${CMAKE_SOURCE_DIR}/tests/release/check_release_test.py
+        ARGUMENTS --release ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md
+                  ${CMAKE_SOURCE_DIR})
 endif()

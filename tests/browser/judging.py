@@ -77,6 +77,7 @@ def per_engine(base, scope, prefix="", names=None):
 
 
 class BrowserCase(judged_case.JudgedCase):
+    NEEDS = ("site", "snap")
     engine = None
 
     def setUp(self):

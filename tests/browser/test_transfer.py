@@ -192,6 +192,7 @@ def judge_files(checks, digested, name, sites):
 
 
 class TransferCase(judging.BrowserCase):
+    NEEDS = ("site",)
     def test_transfer(self):
         wasm = page_site.ENGINES[self.engine][1]
         out = self.out(self.engine + "-transfer")

@@ -191,6 +191,7 @@ class DosBoxCases(DosBoxMachine):
             self.expect(snap.code_page == 866, "DOS function 6601h answers code page %d, expected 866"
                         % snap.code_page)
 
+    @judged_case.needs("hold")
     def test_window_message(self):
         """What the window shows of message 1: Cyrillic letters, not code page 437's."""
         box = self.machine
@@ -248,6 +249,7 @@ class DosBoxXCases(DosBoxMachine):
     WebAssembly build traps now and then (a third of the 50-row runs under
     heavy load), and not once from a DOS program."""
 
+    NEEDS = DosBoxMachine.NEEDS + ("emulators",)
     ctest_prefix = "DOSBoxX"
     engine = "dosbox-x"
     TICK_IN_TICK_MACHINE = {"timeout": 40}
@@ -260,9 +262,11 @@ class DosBoxXCases(DosBoxMachine):
         self.cputype = "pentium"
         self.installed()
 
+    @judged_case.needs("textmode")
     def test_columns_40(self):
         self.installed(textmode="40 25", size=(40, 25), column=33)
 
+    @judged_case.needs("textmode")
     def test_lines_50(self):
         self.installed(textmode="80 50", size=(80, 50), column=73, row=24)
 

@@ -42,6 +42,7 @@ TRAPS = [
 
 
 class CrashRetry(judged_case.JudgedCase):
+    NEEDS = ("clock", "snap", "emulators")
     ctest_prefix = "DOSBoxX"
 
     def run_case(self, kind, trap_runs):

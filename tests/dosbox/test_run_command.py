@@ -35,6 +35,8 @@ def run_clock(build, words, **popen):
 
 
 class RunCommand(judged_case.JudgedCase):
+    # From the build folder, where the run command finds them.
+    NEEDS = ("clock", "snap")
     ctest_prefix = "dosbox"
 
     def test_run_command_headless(self):

@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 from tools.dosbox import snapshot  # noqa: E402
 from tests.end_to_end import foreground  # noqa: E402
 from tests.tables.clock_messages import MESSAGES  # noqa: E402
-from tests.end_to_end.judged_case import JudgedCase  # noqa: E402
+from tests.end_to_end.judged_case import JudgedCase, needs  # noqa: E402
 from tests.end_to_end.screen_judges import clock_in_time, message_under  # noqa: E402
 
 PARAMETER_CASES = os.path.join(HERE, "..", "tables", "parameter_cases.json")
@@ -53,9 +53,8 @@ def options_parser():
     parser = argparse.ArgumentParser()
     parser.add_argument("--clock")
     parser.add_argument("--snap")
-    parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
-    for tool in ("kept", "nest", "crtc"):
-        parser.add_argument("--" + tool, help="%s.COM, for its cases beside CLOCK" % tool.upper())
+    for tool, what in foreground.PROGRAMS.items():
+        parser.add_argument("--" + tool, help="%s.COM, %s" % (tool.upper(), what))
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     return parser
 
@@ -83,6 +82,7 @@ class Shell:
 
 
 class EmulatorCases(JudgedCase):
+    NEEDS = ("clock", "snap")
     CODE_PAGE = 866
     BETWEEN_SNAPSHOTS = AFTER_SNAPSHOTS = ()
     TICK_IN_TICK_MACHINE = {}
@@ -246,15 +246,19 @@ class EmulatorCases(JudgedCase):
         self.beside("kept", "%d {column} {row} 40" % mode, "KEPT.BIN", foreground.judge_kept, (mode,),
                     set_up=str(mode), clock=clock)
 
+    @needs("kept")
     def test_kept_screen_83h(self):
         self.kept_screen(3)
 
+    @needs("kept")
     def test_kept_screen_87h(self):
         self.kept_screen(MONOCHROME_MODE)
 
+    @needs("kept")
     def test_kept_screen_83h_alone(self):
         self.kept_screen(3, clock=False)
 
+    @needs("kept")
     def test_kept_screen_87h_alone(self):
         self.kept_screen(MONOCHROME_MODE, clock=False)
 
@@ -273,9 +277,11 @@ class EmulatorCases(JudgedCase):
         if data is not None:
             self.show(foreground.describe_nest(data))
 
+    @needs("nest")
     def test_tick_in_tick(self):
         self.tick_in_tick()
 
+    @needs("nest")
     def test_tick_in_tick_alone(self):
         self.tick_in_tick(clock=False)
 
@@ -285,8 +291,10 @@ class EmulatorCases(JudgedCase):
         drawings."""
         self.beside("crtc", "{column} {row} 91", "CRTC.BIN", foreground.judge_crtc, clock=clock)
 
+    @needs("crtc")
     def test_crtc_index(self):
         self.crtc_index()
 
+    @needs("crtc")
     def test_crtc_index_alone(self):
         self.crtc_index(clock=False)

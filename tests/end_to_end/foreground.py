@@ -7,6 +7,15 @@ import struct
 
 from tools.dosbox import snapshot
 
+# This folder's programs, by the option that names each one's .COM (the
+# build assembles them from the list in cmake/ForegroundPrograms.cmake).
+PROGRAMS = {
+    "textmode": "for the cases in other text modes",
+    "kept": "for its cases beside CLOCK",
+    "nest": "for its cases beside CLOCK",
+    "crtc": "for its cases beside CLOCK",
+}
+
 KEEP_FLAG = 0x80
 CLOCK_CHARS = 8
 

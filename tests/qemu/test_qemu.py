@@ -30,6 +30,7 @@ class QemuCases(EmulatorCases):
     stops, or when a program calls DOS no more while the timer runs
     (qemu_run.py's limits)."""
 
+    NEEDS = EmulatorCases.NEEDS + ("standin",)
     ctest_prefix = "qemu"
     CODE_PAGE = None
 
@@ -124,9 +125,11 @@ class QemuCases(EmulatorCases):
         """Installed on the PC's own BIOS."""
         self.installed(video_mode=3)
 
+    @judged_case.needs("textmode")
     def test_columns_40(self):
         self.installed(textmode="40 25", video_mode=1, size=(40, 25), column=33)
 
+    @judged_case.needs("textmode")
     def test_lines_50(self):
         self.installed(textmode="80 50", video_mode=3, size=(80, 50), column=73, row=24)
 
