@@ -29,36 +29,29 @@ endif()
 # The timeouts are for a page that never boots: each driver is killed sooner.
 # The longest first: ctest, with no times of an earlier run, starts cases in
 # the order they come, and a 75 s freeze begun last would end the run alone.
-set(BROWSER_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/browser)
-foreach(judge freeze page transfer recovery keys)
-    set(module ${BROWSER_TEST_DIR}/test_${judge}.py)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module} ${BROWSER_TEST_DIR}/page_site.py
-                                                                  ${BROWSER_TEST_DIR}/judging.py)
-    execute_process(
-        COMMAND ${DOSBOX_TEST_PYTHON} ${module} --list
-        OUTPUT_VARIABLE cases OUTPUT_STRIP_TRAILING_WHITESPACE
-        COMMAND_ERROR_IS_FATAL ANY)
-    foreach(case IN LISTS cases)
-        add_test(NAME ${case}
-            COMMAND ${DOSBOX_TEST_PYTHON} ${module} --site ${WEB_SITE_DIR} --snap ${SNAP_COM}
-                    --out ${CMAKE_BINARY_DIR}/browser --node ${NODE_EXECUTABLE} ${case})
-        set(required ${WEB_SITE_DIR}/index.html)
-        if(NOT judge STREQUAL "transfer")
-            list(APPEND required ${SNAP_COM})
-        endif()
-        set_tests_properties(${case} PROPERTIES LABELS browser TIMEOUT 400 REQUIRED_FILES "${required}")
-    endforeach()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/JudgedCases.cmake)
 
-# A browser test keeps about two cores busy (the emulator's thread and the
-# browser's own): ctest is told, so that it starts no more at once than the
-# machine has cores for; emulators starved of time stop now and then.
-get_property(browser_tests DIRECTORY PROPERTY TESTS)
-list(FILTER browser_tests INCLUDE REGEX "^browser\\.")
-set_tests_properties(${browser_tests} PROPERTIES PROCESSORS 2)
-# Without times of an earlier run ctest starts the highest COST first: the
-# long freeze and the recovery that waits for a silent download (its
-# seconds, about) begin with the run instead of ending it alone.
-list(FILTER browser_tests INCLUDE REGEX "[.]freeze[.]|[.]recovery[.]silent$")
-set_tests_properties(${browser_tests} PROPERTIES COST 60)
-set_tests_properties(browser.chromium.freeze.overslept PROPERTIES COST 85)
+# add_browser_tests(SITE folder PROGRAMS name file...): the built page, and
+# the DOS programs the cases may run, by the option that names each.
+function(add_browser_tests)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SITE" "PROGRAMS")
+    set(folder ${CMAKE_SOURCE_DIR}/tests/browser)
+    set(all)
+    foreach(judge freeze page transfer recovery keys)
+        # A browser test keeps about two cores busy (the emulator's thread
+        # and the browser's own): ctest is told, so that it starts no more
+        # at once than the machine has cores for; emulators starved of time
+        # stop now and then.
+        add_judged_cases(SCRIPT ${folder}/test_${judge}.py DEPENDS ${folder}/page_site.py ${folder}/judging.py
+            ARGUMENTS --site ${arg_SITE} --out ${CMAKE_BINARY_DIR}/browser --node ${NODE_EXECUTABLE}
+            PROGRAMS ${arg_PROGRAMS} FILES site ${arg_SITE}/index.html
+            LABELS browser TIMEOUT 400 PROCESSORS 2 CASES cases)
+        list(APPEND all ${cases})
+    endforeach()
+    # Without times of an earlier run ctest starts the highest COST first:
+    # the long freeze and the recovery that waits for a silent download
+    # (its seconds, about) begin with the run instead of ending it alone.
+    list(FILTER all INCLUDE REGEX "[.]freeze[.]|[.]recovery[.]silent$")
+    set_tests_properties(${all} PROPERTIES COST 60)
+    set_tests_properties(browser.chromium.freeze.overslept PROPERTIES COST 85)
+endfunction()

@@ -81,7 +81,7 @@ add_dependencies(clock_exe clock_dos_objects)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 if(CLOCK_TESTS)
     add_test(NAME clock_exe_header
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_mz_header.py
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/check_mz_header.py
                 ${CLOCK_EXE} ${CLOCK_ELF} ${CMAKE_NM})
 endif()
 # The resident size against its target is a figure of tools/benchmark.sh,
@@ -101,9 +101,10 @@ foreach(manual "CLOCK.TXT;ascii;," "CLOCKRU.TXT;cp866; ")
     set(output ${CMAKE_BINARY_DIR}/${name})
     add_custom_command(
         OUTPUT ${output}
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_manual.py
+        COMMAND ${CLOCK_PYTHON} ${CMAKE_SOURCE_DIR}/tools/release/make_manual.py
                 ${source} ${CLOCK_EXE} ${PROJECT_VERSION} ${output} ${encoding} ${thousands}
-        DEPENDS ${source} ${CMAKE_SOURCE_DIR}/tools/make_manual.py ${CLOCK_EXE}
+        DEPENDS ${source} ${CMAKE_SOURCE_DIR}/tools/release/make_manual.py
+                ${CMAKE_SOURCE_DIR}/tools/release/mz_resident.py ${CLOCK_EXE}
         VERBATIM
         COMMENT "Writing ${name}")
     list(APPEND CLOCK_MANUALS ${output})
@@ -114,14 +115,14 @@ endforeach()
 # rewritten only when it changed.
 set(CLOCK_SOURCE_DATE ${CMAKE_BINARY_DIR}/source_date.txt)
 add_custom_target(clock_source_date
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/source_date.py ${CMAKE_SOURCE_DIR} ${CLOCK_SOURCE_DATE}
+    COMMAND ${CLOCK_PYTHON} ${CMAKE_SOURCE_DIR}/tools/release/source_date.py ${CMAKE_SOURCE_DIR} ${CLOCK_SOURCE_DATE}
     BYPRODUCTS ${CLOCK_SOURCE_DATE}
     VERBATIM)
 add_custom_command(
     OUTPUT ${CLOCK_ZIP}
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_release.py
+    COMMAND ${CLOCK_PYTHON} ${CMAKE_SOURCE_DIR}/tools/release/make_release.py
             ${CLOCK_ZIP} ${CLOCK_SOURCE_DATE} ${CLOCK_EXE} ${CLOCK_MANUALS}
-    DEPENDS ${CLOCK_EXE} ${CLOCK_MANUALS} ${CLOCK_SOURCE_DATE} ${CMAKE_SOURCE_DIR}/tools/make_release.py
+    DEPENDS ${CLOCK_EXE} ${CLOCK_MANUALS} ${CLOCK_SOURCE_DATE} ${CMAKE_SOURCE_DIR}/tools/release/make_release.py
     VERBATIM
     COMMENT "Packing clock.zip")
 add_custom_target(clock_zip ALL DEPENDS ${CLOCK_ZIP})
@@ -129,20 +130,13 @@ add_custom_target(clock_zip ALL DEPENDS ${CLOCK_ZIP})
 add_dependencies(clock_zip clock_exe clock_source_date)
 if(CLOCK_TESTS)
     add_test(NAME clock_zip_contents
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/check_release.py
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/release/check_release.py
                 ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
     # Where the zip's date comes from, and the check itself, on copies of
     # the zip with one fault each; the scripts name their cases.
-    set(release_checked ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR})
-    foreach(script_and_options "source_date_test.py" "check_release_test.py;--release;${release_checked}")
-        list(POP_FRONT script_and_options script)
-        set(script ${CMAKE_SOURCE_DIR}/tests/release/${script})
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
-        execute_process(COMMAND ${Python3_EXECUTABLE} ${script} --list
-            OUTPUT_VARIABLE cases OUTPUT_STRIP_TRAILING_WHITESPACE
-            COMMAND_ERROR_IS_FATAL ANY)
-        foreach(case IN LISTS cases)
-            add_test(NAME ${case} COMMAND Python3::Interpreter ${script} ${script_and_options} ${case})
-        endforeach()
-    endforeach()
+    include(${CMAKE_CURRENT_LIST_DIR}/JudgedCases.cmake)
+    add_judged_cases(SCRIPT ${CMAKE_SOURCE_DIR}/tests/release/source_date_test.py)
+    add_judged_cases(SCRIPT ${CMAKE_SOURCE_DIR}/tests/release/check_release_test.py
+        ARGUMENTS --release ${CLOCK_ZIP} ${CLOCK_EXE} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/README.md
+                  ${CMAKE_SOURCE_DIR})
 endif()

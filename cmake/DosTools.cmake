@@ -42,10 +42,3 @@ else()
     message(WARNING "nasm not found: SNAP.COM is not built and the DOSBox tests will fail "
                     "(tools/install-deps.sh run installs it)")
 endif()
-
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
-    set(DOSBOX_TEST_PYTHON ${Python3_EXECUTABLE})
-else()
-    set(DOSBOX_TEST_PYTHON python3)
-endif()

@@ -10,19 +10,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/SimSources.cmake)
 # source into the build folder: CLOCK's messages and the command-line cases.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(CLOCK_TEST_TABLES ${CMAKE_BINARY_DIR}/test_tables)
-set(CLOCK_TABLE_MAKER ${CLOCK_HOST_ROOT}/tests/make_test_tables.py)
-add_custom_command(OUTPUT ${CLOCK_TEST_TABLES}/tests/expected_messages.h
-    COMMAND Python3::Interpreter ${CLOCK_TABLE_MAKER} messages ${CLOCK_HOST_ROOT}/tools/clock_messages.py
-            ${CLOCK_TEST_TABLES}/tests/expected_messages.h
-    DEPENDS ${CLOCK_TABLE_MAKER} ${CLOCK_HOST_ROOT}/tools/clock_messages.py
+set(CLOCK_TABLE_MAKER ${CLOCK_HOST_ROOT}/tests/tables/make_test_tables.py)
+add_custom_command(OUTPUT ${CLOCK_TEST_TABLES}/tests/tables/expected_messages.h
+    COMMAND Python3::Interpreter ${CLOCK_TABLE_MAKER} messages ${CLOCK_HOST_ROOT}/tests/tables/clock_messages.py
+            ${CLOCK_TEST_TABLES}/tests/tables/expected_messages.h
+    DEPENDS ${CLOCK_TABLE_MAKER} ${CLOCK_HOST_ROOT}/tests/tables/clock_messages.py
     VERBATIM)
-add_custom_command(OUTPUT ${CLOCK_TEST_TABLES}/tests/parameter_cases.h
-    COMMAND Python3::Interpreter ${CLOCK_TABLE_MAKER} parameters ${CLOCK_HOST_ROOT}/tests/parameter_cases.json
-            ${CLOCK_TEST_TABLES}/tests/parameter_cases.h
-    DEPENDS ${CLOCK_TABLE_MAKER} ${CLOCK_HOST_ROOT}/tests/parameter_cases.json
+add_custom_command(OUTPUT ${CLOCK_TEST_TABLES}/tests/tables/parameter_cases.h
+    COMMAND Python3::Interpreter ${CLOCK_TABLE_MAKER} parameters ${CLOCK_HOST_ROOT}/tests/tables/parameter_cases.json
+            ${CLOCK_TEST_TABLES}/tests/tables/parameter_cases.h
+    DEPENDS ${CLOCK_TABLE_MAKER} ${CLOCK_HOST_ROOT}/tests/tables/parameter_cases.json
     VERBATIM)
 add_custom_target(clock_test_tables_written DEPENDS
-    ${CLOCK_TEST_TABLES}/tests/expected_messages.h ${CLOCK_TEST_TABLES}/tests/parameter_cases.h)
+    ${CLOCK_TEST_TABLES}/tests/tables/expected_messages.h ${CLOCK_TEST_TABLES}/tests/tables/parameter_cases.h)
 add_library(clock_test_tables INTERFACE)
 target_include_directories(clock_test_tables INTERFACE ${CLOCK_TEST_TABLES})
 add_dependencies(clock_test_tables clock_test_tables_written)

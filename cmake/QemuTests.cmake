@@ -3,30 +3,22 @@
 # that runs a fixed list of programs and sends their files and exit codes
 # out of the debug port). The cases every emulator runs, and their screen
 # judges, are the DOSBox tests' too.
+include(${CMAKE_CURRENT_LIST_DIR}/JudgedCases.cmake)
 
-set(QEMU_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/qemu)
-set(STANDIN_IMG ${CMAKE_BINARY_DIR}/STANDIN.IMG)
-
-if(NASM_EXECUTABLE)
-    assemble_dos_program(standin_img ${STANDIN_IMG} ${QEMU_TEST_DIR}/standin.asm)
-endif()
-
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEMU_TEST_DIR}/test_qemu.py
-             ${CMAKE_SOURCE_DIR}/tests/emulator_cases.py)
-execute_process(
-    COMMAND ${DOSBOX_TEST_PYTHON} ${QEMU_TEST_DIR}/test_qemu.py --list
-    OUTPUT_VARIABLE QEMU_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
-foreach(case IN LISTS QEMU_CASES)
-    add_test(NAME ${case}
-        COMMAND ${DOSBOX_TEST_PYTHON} ${QEMU_TEST_DIR}/test_qemu.py --standin ${STANDIN_IMG}
-                --clock ${CLOCK_EXE} --snap ${SNAP_COM} --textmode ${TEXTMODE_COM}
-                --kept ${KEPT_COM} --nest ${NEST_COM} --crtc ${CRTC_COM} ${case})
+# add_qemu_tests(PROGRAMS name file...): the DOS programs the cases may run,
+# by the option that names each.
+function(add_qemu_tests)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "PROGRAMS")
+    set(folder ${CMAKE_SOURCE_DIR}/tests/qemu)
+    set(standin ${CMAKE_BINARY_DIR}/STANDIN.IMG)
+    if(NASM_EXECUTABLE)
+        assemble_dos_program(standin_img ${standin} ${folder}/standin.asm)
+    endif()
     # A case takes well under a second with QEMU's instruction-counted
     # time; the timeout is beyond the runner's own limits for a guest that
     # hangs or never ends.
-    set_tests_properties(${case} PROPERTIES
-        LABELS qemu
-        TIMEOUT 180
-        REQUIRED_FILES "${STANDIN_IMG};${CLOCK_EXE};${SNAP_COM};${TEXTMODE_COM};${KEPT_COM};${NEST_COM};${CRTC_COM}")
-endforeach()
+    add_judged_cases(SCRIPT ${folder}/test_qemu.py
+        DEPENDS ${CMAKE_SOURCE_DIR}/tests/end_to_end/emulator_cases.py ${CMAKE_SOURCE_DIR}/tests/end_to_end/foreground.py
+        PROGRAMS ${arg_PROGRAMS} standin ${standin}
+        LABELS qemu TIMEOUT 180)
+endfunction()

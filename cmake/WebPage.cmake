@@ -24,11 +24,11 @@ set(EMULATORS_PACKAGE ${EMULATORS_DIR}/package.json)
 set(WEB_DRIVE_C_FILES ${CLOCK_EXE} ${CLOCK_MANUALS})
 
 set(web_sources ${WEB_SOURCE_DIR}/index.html ${WEB_PAGE_FILES} ${CMAKE_SOURCE_DIR}/README.md
-                ${CMAKE_SOURCE_DIR}/tools/make_page.py ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE}
-                ${CMAKE_SOURCE_DIR}/tools/precompress.py ${CMAKE_SOURCE_DIR}/tools/make_service_worker.py)
+                ${CMAKE_SOURCE_DIR}/tools/page/make_page.py ${EMULATORS_PACKAGE} ${EMULATORS_LICENSE}
+                ${CMAKE_SOURCE_DIR}/tools/page/precompress.py ${CMAKE_SOURCE_DIR}/tools/page/make_service_worker.py)
 # Which of the usual build's functions a sleep may unwind, for the worker.
 set(EMULATORS_FRAMES_SOURCES ${EMULATORS_DIR}/dist/wdosbox-x.wasm ${EMULATORS_DIR}/dist/wdosbox-x.js.symbols)
-list(APPEND web_sources ${EMULATORS_FRAMES_SOURCES} ${CMAKE_SOURCE_DIR}/tools/emulator_frames.py)
+list(APPEND web_sources ${EMULATORS_FRAMES_SOURCES} ${CMAKE_SOURCE_DIR}/tools/page/emulator_frames.py)
 set(web_outputs ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/emulators/LICENSE.txt ${WEB_SITE_DIR}/service-worker.js
                 ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js)
 set(web_copies)
@@ -75,17 +75,17 @@ add_custom_command(
     OUTPUT ${web_outputs}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_SITE_DIR}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/dos ${WEB_SITE_DIR}/emulators ${WEB_SITE_DIR}/c
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_page.py
+    COMMAND ${CLOCK_PYTHON} ${CMAKE_SOURCE_DIR}/tools/page/make_page.py
             ${CMAKE_SOURCE_DIR}/README.md ${EMULATORS_PACKAGE} ${WEB_SOURCE_DIR}/index.html ${WEB_SITE_DIR}/index.html
     ${web_copies}
     COMMAND ${CMAKE_COMMAND} -E copy ${EMULATORS_LICENSE} ${WEB_SITE_DIR}/emulators/LICENSE.txt
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/emulator_frames.py
+    COMMAND ${CLOCK_PYTHON} ${CMAKE_SOURCE_DIR}/tools/page/emulator_frames.py
             ${EMULATORS_FRAMES_SOURCES} ${WEB_SITE_DIR}/emulators/wdosbox-x.frames.js
     # The service worker names its release by the hashes of all the files,
     # the frames just written among them.
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_service_worker.py
+    COMMAND ${CLOCK_PYTHON} ${CMAKE_SOURCE_DIR}/tools/page/make_service_worker.py
             ${WEB_SOURCE_DIR}/service-worker.js ${WEB_SITE_DIR}
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/precompress.py
+    COMMAND ${CLOCK_PYTHON} ${CMAKE_SOURCE_DIR}/tools/page/precompress.py
             ${WEB_SITE_DIR} ${CMAKE_BINARY_DIR}/web-compressed ${precompress_tools}
     DEPENDS ${web_sources}
     COMMENT "Assembling the browser page in ${WEB_SITE_DIR}")

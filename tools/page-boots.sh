@@ -7,6 +7,8 @@
 # (default build/web), as tools/web.sh --build-only does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Our Python modules import one another by their path from here.
+export PYTHONPATH=$PWD PYTHONDONTWRITEBYTECODE=1
 usage() {
     echo "usage: $0 chromium|chromium-nojspi|firefox|webkit N" >&2
     exit 2

@@ -8,6 +8,8 @@
 # machine shows in the figures: the load average is printed with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Our Python modules import one another by their path from here.
+export PYTHONPATH=$PWD PYTHONDONTWRITEBYTECODE=1
 usage() {
     echo "usage: $0 chromium|chromium-nojspi|firefox|webkit" >&2
     exit 2

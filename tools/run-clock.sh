@@ -9,6 +9,8 @@
 # status is CLOCK's exit code, or 125 when it did not get to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Our Python modules import one another by their path from here.
+export PYTHONPATH=$PWD PYTHONDONTWRITEBYTECODE=1
 build=${BUILD_DIR:-build}
 
 # A reader that goes early (`| head -1`) must not decide the status: with
@@ -28,4 +30,4 @@ if ! { cmake -S . -B "$build" -DCLOCK_TESTS=OFF &&
     echo "the build failed (log: $log)" >&2
     exit 125
 fi
-exec python3 tools/run_clock.py "$build" "$@"
+exec python3 tools/dosbox/run_clock.py "$build" "$@"

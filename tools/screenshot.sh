@@ -5,6 +5,8 @@
 # HOLD.COM stops the machine once the clock shows a fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Our Python modules import one another by their path from here.
+export PYTHONPATH=$PWD PYTHONDONTWRITEBYTECODE=1
 build=${BUILD_DIR:-build}
 
 tools/install-deps.sh screenshot
@@ -29,6 +31,6 @@ done
 mkdir -p docs
 python3 tools/dosbox/dosbox_run.py --xvfb --stay --until HELD.TXT --timeout 60 \
     --date "2026-01-01 12:30" \
-    --then 'xwd -root -silent | python3 tools/xwd_to_png.py > docs/screenshot.png' \
+    --then 'xwd -root -silent | python3 tools/dosbox/xwd_to_png.py > docs/screenshot.png' \
     "${puts[@]}" --tool "$build/HOLD.COM" -- "CLS" "DIR" "CLOCK 70 1 1" "@HOLD 70 1 12:35:00"
 echo "wrote docs/screenshot.png"

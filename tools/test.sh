@@ -8,6 +8,8 @@
 # the full output goes to a log in the build folder, shown when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Our Python modules import one another by their path from here.
+export PYTHONPATH=$PWD PYTHONDONTWRITEBYTECODE=1
 tools/install-deps.sh test
 build=${BUILD_DIR:-build}
 mkdir -p "$build"

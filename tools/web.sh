@@ -5,6 +5,8 @@
 # Installs what building it needs first (Debian packages, npm ci).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Our Python modules import one another by their path from here.
+export PYTHONPATH=$PWD PYTHONDONTWRITEBYTECODE=1
 build=${BUILD_DIR:-build}
 build_only=false
 port=()
@@ -40,4 +42,4 @@ echo "built $build/web/index.html"
 if $build_only; then
     exit 0
 fi
-exec python3 tools/web_server.py "$build/web" "${port[@]}"
+exec python3 tools/page/web_server.py "$build/web" "${port[@]}"

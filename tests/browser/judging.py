@@ -1,7 +1,7 @@
 """What the browser judges share: the command line their cases take, a
 driver run under a timeout, and the checks several of them make.
 
-Each judge is a module of JudgedCase cases (tests/judged_case.py) that
+Each judge is a module of JudgedCase cases (tests/end_to_end/judged_case.py) that
 ctest runs one at a time by name, `browser.ENGINE.WHAT` (`--list` gives
 them). A case drives the page with its driver in tests/browser/, which
 judges nothing and leaves what it saw in the case's folder under --out;
@@ -13,14 +13,10 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-import judged_case  # noqa: E402
-import page_site  # noqa: E402
-import screen_judges  # noqa: E402
-from clock_messages import MESSAGES  # noqa: E402
+from tests.end_to_end import judged_case  # noqa: E402
+from tests.browser import page_site  # noqa: E402
+from tests.end_to_end import screen_judges  # noqa: E402
+from tests.tables.clock_messages import MESSAGES  # noqa: E402
 
 # unittest leaves this module's frames out of a failure's traceback: a
 # failed expectation points at the judge's line.
@@ -81,6 +77,7 @@ def per_engine(base, scope, prefix="", names=None):
 
 
 class BrowserCase(judged_case.JudgedCase):
+    NEEDS = ("site", "snap")
     engine = None
 
     def setUp(self):

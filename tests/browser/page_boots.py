@@ -17,8 +17,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import page_site  # noqa: E402
+from tests.browser import page_site  # noqa: E402
 
 # Each engine, and Chromium without JavaScript Promise Integration.
 VARIANTS = dict({engine: engine for engine in page_site.ENGINES}, **{"chromium-nojspi": "chromium"})

@@ -13,11 +13,8 @@ import threading
 import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
-import web_server  # noqa: E402
+from tools.dosbox import dosbox_run as dosbox  # noqa: E402
+from tools.page import web_server  # noqa: E402
 
 # The engines the page is tested in (every judge and cmake take them from
 # here): the program its driver is given unless told another, and the

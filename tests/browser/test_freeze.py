@@ -27,12 +27,11 @@ import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
-import page_site  # noqa: E402
-import test_page  # noqa: E402
-import judging  # noqa: E402
-from judging import screen_lines  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
+from tests.browser import page_site  # noqa: E402
+from tests.browser import test_page  # noqa: E402
+from tests.browser import judging  # noqa: E402
+from tests.browser.judging import screen_lines  # noqa: E402
 
 DRIVER_TIMEOUT_S = 200
 CLOCK_OFF_S = 2
@@ -63,11 +62,11 @@ def judge_clock(checks, name, record, snap):
     # SNAP.COM takes the screen when its ticks have passed after the command.
     taken = record["typedAt"] / 1000 + record["snapTicks"] / test_page.TICKS_PER_S
     text = snap.text(test_page.CLOCK_COLUMN, test_page.CLOCK_ROW, 8)
-    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
+    if not checks.expect(snapshot.CLOCK_PATTERN.fullmatch(text) is not None,
                          "%s: no clock at column %d, row %d (%r there)"
                          % (name, test_page.CLOCK_COLUMN, test_page.CLOCK_ROW, text), snap):
         return
-    off = dosbox.day_difference(dosbox.seconds_of_clock(text), seconds_of_day(taken))
+    off = snapshot.day_difference(snapshot.seconds_of_clock(text), seconds_of_day(taken))
     checks.expect(abs(off) <= CLOCK_OFF_S, "%s: the clock shows %s, %.1f s off the time of day" % (name, text, off),
                   snap)
     if "wokeAt" in record:
@@ -129,7 +128,7 @@ def judge(checks, name, out, outcome):
     if not checks.expect(os.path.exists(snap_file) and "typedAt" in record and "after" in record,
                          "%s: no screen read" % name):
         return
-    snap = dosbox.Snapshot.load(snap_file)
+    snap = snapshot.Snapshot.load(snap_file)
     judge_clock(checks, name, record, snap)
     if "freezeS" in record["plan"]:
         judge_sleep(checks, name, record, snap, outcome)

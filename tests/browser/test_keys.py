@@ -41,14 +41,12 @@ import threading
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
-import page_site  # noqa: E402
-import test_page  # noqa: E402
-import test_recovery  # noqa: E402
-import judging  # noqa: E402
-from judging import screen_lines  # noqa: E402
+from tools.dosbox.snapshot import Snapshot  # noqa: E402
+from tests.browser import page_site  # noqa: E402
+from tests.browser import test_page  # noqa: E402
+from tests.browser import test_recovery  # noqa: E402
+from tests.browser import judging  # noqa: E402
+from tests.browser.judging import screen_lines  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
 
@@ -161,7 +159,7 @@ def snapshot(checks, out, name):
     path = os.path.join(out, name)
     if not checks.expect(os.path.exists(path), "%s was not fetched from the page's drive C:" % name):
         return None
-    return dosbox.Snapshot.load(path)
+    return Snapshot.load(path)
 
 
 def judge_phone(checks, out, results):

@@ -18,12 +18,10 @@ import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
-import page_site  # noqa: E402
-import judging  # noqa: E402
-from judging import read_lines, screen_lines  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
+from tests.browser import page_site  # noqa: E402
+from tests.browser import judging  # noqa: E402
+from tests.browser.judging import read_lines, screen_lines  # noqa: E402
 
 DRIVER_TIMEOUT_S = 240
 DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
@@ -47,19 +45,19 @@ def load(checks, out, name):
     if not checks.expect(os.path.exists(path), "%s was not fetched from the page's drive C: (typed as %s)"
                          % (name, TYPED[name])):
         return None
-    return dosbox.Snapshot.load(path)
+    return snapshot.Snapshot.load(path)
 
 
 def clock_seconds(checks, snap):
     """The clock's time at its place, or None after saying what is wrong."""
     text = snap.text(CLOCK_COLUMN, CLOCK_ROW, 8)
-    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
+    if not checks.expect(snapshot.CLOCK_PATTERN.fullmatch(text) is not None,
                          "%s: no clock at column %d, row %d (%r there; clocks found: %s)"
-                         % (snap.name, CLOCK_COLUMN, CLOCK_ROW, text, dosbox.find_clocks(snap)), snap):
+                         % (snap.name, CLOCK_COLUMN, CLOCK_ROW, text, snapshot.find_clocks(snap)), snap):
         return None
-    seconds = dosbox.seconds_of_clock(text)
-    checks.expect(seconds < dosbox.SECONDS_PER_DAY, "%s: %s is no time of day" % (snap.name, text), snap)
-    off = dosbox.day_difference(seconds, snap.seconds_of_day())
+    seconds = snapshot.seconds_of_clock(text)
+    checks.expect(seconds < snapshot.SECONDS_PER_DAY, "%s: %s is no time of day" % (snap.name, text), snap)
+    off = snapshot.day_difference(seconds, snap.seconds_of_day())
     checks.expect(abs(off) <= CLOCK_SLACK_S,
                   "%s: the clock shows %s, %.1f s off the BIOS time" % (snap.name, text, off), snap)
     return seconds
@@ -160,8 +158,8 @@ class PageCase(judging.BrowserCase):
         if later is not None:
             second = clock_seconds(self, later)
             if first is not None and second is not None:
-                shown = dosbox.day_difference(second, first)
-                passed = dosbox.day_difference(later.seconds_of_day(), start.seconds_of_day())
+                shown = snapshot.day_difference(second, first)
+                passed = snapshot.day_difference(later.seconds_of_day(), start.seconds_of_day())
                 self.expect(shown >= 4 and abs(shown - passed) <= CLOCK_SLACK_S,
                             "the clock went on %d s while %.1f s passed" % (shown, passed), later)
                 judge_against_host(self, out, later, shown)

@@ -24,11 +24,10 @@ import urllib.parse
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
-import page_site  # noqa: E402
-import test_page  # noqa: E402
-import judging  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
+from tests.browser import page_site  # noqa: E402
+from tests.browser import test_page  # noqa: E402
+from tests.browser import judging  # noqa: E402
 
 DRIVER_TIMEOUT_S = 120
 
@@ -144,7 +143,7 @@ def judge_case(checks, out, boots, cause):
         checks.expect(not line.startswith("page error:"), "the page reported %s" % line)
     snap_file = os.path.join(out, "S1.BIN")
     if checks.expect(os.path.exists(snap_file), "no screen read at the prompt"):
-        snap = dosbox.Snapshot.load(snap_file)
+        snap = snapshot.Snapshot.load(snap_file)
         test_page.judge_start_screen(checks, snap)
         test_page.clock_seconds(checks, snap)
 

@@ -29,10 +29,10 @@ import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-import page_site  # noqa: E402
-import judging  # noqa: E402
-import make_service_worker  # noqa: E402
-import web_server  # noqa: E402
+from tests.browser import page_site  # noqa: E402
+from tests.browser import judging  # noqa: E402
+from tools.page import make_service_worker  # noqa: E402
+from tools.page import web_server  # noqa: E402
 
 FIRST_VISIT_MAX_BYTES = 3_000_000
 SECOND_VISIT_MAX_BYTES = 100_000
@@ -77,7 +77,7 @@ def new_release(site, scratch):
         f.write(page.replace(b"<head>", b"<head>\n" + RELEASE_MARK, 1))
     with open(os.path.join(copy, "dos", "dosbox.conf"), "ab") as f:
         f.write(b"# the next release\n")
-    subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "tools", "make_service_worker.py"),
+    subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "tools", "page", "make_service_worker.py"),
                     WORKER_TEMPLATE, copy], check=True)
     # Later than the built files by more than Last-Modified's whole second:
     # Chromium asks for its worker's script with If-Modified-Since alone, and
@@ -192,6 +192,7 @@ def judge_files(checks, digested, name, sites):
 
 
 class TransferCase(judging.BrowserCase):
+    NEEDS = ("site",)
     def test_transfer(self):
         wasm = page_site.ENGINES[self.engine][1]
         out = self.out(self.engine + "-transfer")

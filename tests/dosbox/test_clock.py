@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CLOCK.EXE end to end in DOSBox (dosbox.*) and DOSBox-X (DOSBoxX.*), judged
 by the files SNAP.COM and the foreground programs write: the cases every
-emulator shares (tests/emulator_cases.py) and the DOSBox family's own.
+emulator shares (tests/end_to_end/emulator_cases.py) and the DOSBox family's own.
 --list names them all.
 
     test_clock.py --clock CLOCK.EXE --snap SNAP.COM [--hold HOLD.COM] [--textmode TEXTMODE.COM]
@@ -15,15 +15,15 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import emulator_cases  # noqa: E402
-from emulator_cases import EmulatorCases, Run, Shell  # noqa: E402
-import dosbox_run as dosbox  # noqa: E402
-import judged_case  # noqa: E402
-import mz_resident  # noqa: E402
-import xwd_to_png  # noqa: E402
-from clock_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
-from screen_judges import clock_in_time, message_under  # noqa: E402
+from tests.end_to_end import emulator_cases  # noqa: E402
+from tests.end_to_end.emulator_cases import EmulatorCases, Run, Shell  # noqa: E402
+from tools.dosbox import dosbox_run as dosbox  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
+from tests.end_to_end import judged_case  # noqa: E402
+from tools.release import mz_resident  # noqa: E402
+from tools.dosbox import xwd_to_png  # noqa: E402
+from tests.tables.clock_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
+from tests.end_to_end.screen_judges import clock_in_time, message_under  # noqa: E402
 
 # Enough lines to scroll the screen under the clock, and what was drawn
 # there off the top, even in 50 rows.
@@ -103,7 +103,7 @@ class DosBoxMachine(EmulatorCases):
         if self.engine == "dosbox":
             since_start = before.seconds_of_day() - dosbox.fake_start_seconds()
             self.expect(0 <= since_start <= 120, "DOSBox's time %s is not the faked start %s: faketime did not take"
-                        % (dosbox.clock_text(before.seconds_of_day()), dosbox.FAKE_START))
+                        % (snapshot.clock_text(before.seconds_of_day()), dosbox.FAKE_START))
         if textmode is None:
             self.expect(0x07 not in set(before.attributes(column, row, 8)),
                         "the cells under the clock already have attribute 07h, so the colour check proves "
@@ -191,6 +191,7 @@ class DosBoxCases(DosBoxMachine):
             self.expect(snap.code_page == 866, "DOS function 6601h answers code page %d, expected 866"
                         % snap.code_page)
 
+    @judged_case.needs("hold")
     def test_window_message(self):
         """What the window shows of message 1: Cyrillic letters, not code page 437's."""
         box = self.machine
@@ -248,6 +249,7 @@ class DosBoxXCases(DosBoxMachine):
     WebAssembly build traps now and then (a third of the 50-row runs under
     heavy load), and not once from a DOS program."""
 
+    NEEDS = DosBoxMachine.NEEDS + ("emulators",)
     ctest_prefix = "DOSBoxX"
     engine = "dosbox-x"
     TICK_IN_TICK_MACHINE = {"timeout": 40}
@@ -260,9 +262,11 @@ class DosBoxXCases(DosBoxMachine):
         self.cputype = "pentium"
         self.installed()
 
+    @judged_case.needs("textmode")
     def test_columns_40(self):
         self.installed(textmode="40 25", size=(40, 25), column=33)
 
+    @judged_case.needs("textmode")
     def test_lines_50(self):
         self.installed(textmode="80 50", size=(80, 50), column=73, row=24)
 
@@ -284,7 +288,7 @@ class DosBoxXCases(DosBoxMachine):
                     "the BIOS tick count went from %d to %d over a wait of 40 ticks" % (pre.ticks_start, post.ticks))
         self.expect(post.vector == pre.vector_start,
                     "vector 08h %04X:%04X after CLOCK, %04X:%04X before" % (post.vector + pre.vector_start))
-        self.expect(not dosbox.find_clocks(post), "a clock is drawn: %r" % dosbox.find_clocks(post))
+        self.expect(not snapshot.find_clocks(post), "a clock is drawn: %r" % snapshot.find_clocks(post))
 
     def test_cpu_8086(self):
         self.old_processor("8086")

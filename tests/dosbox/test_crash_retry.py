@@ -17,10 +17,8 @@ import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
-import judged_case  # noqa: E402
+from tools.dosbox import dosbox_run as dosbox  # noqa: E402
+from tests.end_to_end import judged_case  # noqa: E402
 
 # The shortest DOSBox-X case.
 CASE = "DOSBoxX.cpu_8086"
@@ -44,6 +42,7 @@ TRAPS = [
 
 
 class CrashRetry(judged_case.JudgedCase):
+    NEEDS = ("clock", "snap", "emulators")
     ctest_prefix = "DOSBoxX"
 
     def run_case(self, kind, trap_runs):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""What tools/run_clock.py tells on the terminal, headless and in a window.
+"""What tools/dosbox/run_clock.py tells on the terminal, headless and in a window.
 
     test_run_command.py --build BUILD_DIR (dosbox.run_command_headless | dosbox.run_command_window)
 
@@ -16,12 +16,10 @@ import tempfile
 import threading
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
-import judged_case  # noqa: E402
+from tools.dosbox import dosbox_run as dosbox  # noqa: E402
+from tests.end_to_end import judged_case  # noqa: E402
 
-RUN_CLOCK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run_clock.py")
+RUN_CLOCK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox", "run_clock.py")
 NOT_DRAWN = "No clock on this screen yet"
 # A window's DOSBox starts in about a second; CLOCK ends at once.
 OUTCOME_SECONDS = 20
@@ -37,6 +35,8 @@ def run_clock(build, words, **popen):
 
 
 class RunCommand(judged_case.JudgedCase):
+    # From the build folder, where the run command finds them.
+    NEEDS = ("clock", "snap")
     ctest_prefix = "dosbox"
 
     def test_run_command_headless(self):

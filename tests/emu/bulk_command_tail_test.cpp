@@ -18,11 +18,11 @@
 #include <random>
 
 #include "tests/emu/emulated_pc.h"
-#include "tests/command_words.h"
+#include "tests/tables/command_words.h"
 #include "tests/emu/run_support.h"
-#include "tests/expected_messages.h"
-#include "tests/parameter_cases.h"
-#include "tests/reference_number.h"
+#include "tests/tables/expected_messages.h"
+#include "tests/tables/parameter_cases.h"
+#include "tests/tables/reference_number.h"
 
 namespace {
 

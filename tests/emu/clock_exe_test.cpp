@@ -9,9 +9,9 @@
 #include "tests/emu/emulated_pc.h"
 #include "tests/emu/older_processor.h"
 #include "tests/emu/run_support.h"
-#include "tests/expected_messages.h"
-#include "tests/parameter_cases.h"
-#include "tests/screen_cases.h"
+#include "tests/tables/expected_messages.h"
+#include "tests/tables/parameter_cases.h"
+#include "tests/tables/screen_cases.h"
 
 namespace {
 

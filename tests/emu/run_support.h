@@ -6,7 +6,7 @@
 
 #include "tests/emu/emulated_pc.h"
 #include "tests/emu/mz_executable.h"
-#include "tests/tick_model.h"
+#include "tests/tables/tick_model.h"
 
 // The program under test: CLOCK_EXE in the environment names another build.
 const MzExecutable& ClockExe();

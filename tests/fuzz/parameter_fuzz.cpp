@@ -14,8 +14,8 @@
 #include "installer/command_line.h"
 #include "tests/simulated_pc/current_pc.h"
 #include "tests/simulated_pc/sim_pc.h"
-#include "tests/command_words.h"
-#include "tests/reference_number.h"
+#include "tests/tables/command_words.h"
+#include "tests/tables/reference_number.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "clock/screen.h"
 #include "tests/host/machine.h"
-#include "tests/screen_cases.h"
+#include "tests/tables/screen_cases.h"
 
 namespace {
 

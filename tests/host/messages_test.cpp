@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/expected_messages.h"
+#include "tests/tables/expected_messages.h"
 #include "tests/host/machine.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "clock/clock_state.h"
 #include "tests/host/case_name.h"
-#include "tests/expected_messages.h"
+#include "tests/tables/expected_messages.h"
 #include "tests/host/machine.h"
-#include "tests/parameter_cases.h"
+#include "tests/tables/parameter_cases.h"
 
 namespace {
 

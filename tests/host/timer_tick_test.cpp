@@ -6,7 +6,7 @@
 
 #include "clock/clock_state.h"
 #include "tests/host/machine.h"
-#include "tests/tick_model.h"
+#include "tests/tables/tick_model.h"
 
 namespace {
 

@@ -19,8 +19,7 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
+from tools.dosbox import dosbox_run as dosbox  # noqa: E402
 
 QEMU = "qemu-system-i386"
 SECTOR_BYTES = 512

@@ -1,28 +1,24 @@
 #!/usr/bin/env python3
 """CLOCK.EXE on a real PC BIOS: QEMU's SeaBIOS and SeaVGABIOS, under the DOS
 stand-in, judged by the files SNAP.COM and the other tools write: the cases
-every emulator shares (tests/emulator_cases.py), with what the stand-in tells
+every emulator shares (tests/end_to_end/emulator_cases.py), with what the stand-in tells
 of each program's end, and the cases of its own. --list names them all.
 
     test_qemu.py --standin STANDIN.IMG --clock CLOCK.EXE --snap SNAP.COM [--textmode TEXTMODE.COM]
                  [--kept KEPT.COM] [--nest NEST.COM] [--crtc CRTC.COM] [--keep] CASE
 """
 
-import os
 import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, ".."))
-import emulator_cases  # noqa: E402
-from emulator_cases import MONOCHROME_MODE, EmulatorCases, Run, Shell  # noqa: E402
-import dosbox_run as dosbox  # noqa: E402
-import judged_case  # noqa: E402
-import mz_resident  # noqa: E402
-import qemu_run  # noqa: E402
-from qemu_run import Program  # noqa: E402
-from screen_judges import clock_in_time  # noqa: E402
+from tests.end_to_end import emulator_cases  # noqa: E402
+from tests.end_to_end.emulator_cases import MONOCHROME_MODE, EmulatorCases, Run, Shell  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
+from tests.end_to_end import judged_case  # noqa: E402
+from tools.release import mz_resident  # noqa: E402
+from tests.qemu import qemu_run  # noqa: E402
+from tests.qemu.qemu_run import Program  # noqa: E402
+from tests.end_to_end.screen_judges import clock_in_time  # noqa: E402
 
 
 class QemuCases(EmulatorCases):
@@ -34,6 +30,7 @@ class QemuCases(EmulatorCases):
     stops, or when a program calls DOS no more while the timer runs
     (qemu_run.py's limits)."""
 
+    NEEDS = EmulatorCases.NEEDS + ("standin",)
     ctest_prefix = "qemu"
     CODE_PAGE = None
 
@@ -83,9 +80,9 @@ class QemuCases(EmulatorCases):
         """The BIOS time is the RTC's, vector 08h points into the block
         CLOCK keeps, and the next programs load above that block."""
         if before is not None:
-            since_rtc = before.seconds_of_day() - dosbox.seconds_of_clock(qemu_run.RTC_BASE.strftime("%H:%M:%S"))
+            since_rtc = before.seconds_of_day() - snapshot.seconds_of_clock(qemu_run.RTC_BASE.strftime("%H:%M:%S"))
             self.expect(0 <= since_rtc <= 10, "the BIOS time %s at the start is not the RTC's %s"
-                        % (dosbox.clock_text(before.seconds_of_day()), qemu_run.RTC_BASE.time()))
+                        % (snapshot.clock_text(before.seconds_of_day()), qemu_run.RTC_BASE.time()))
         clock = self.end(clock_run)
         if clock is None:
             return
@@ -128,9 +125,11 @@ class QemuCases(EmulatorCases):
         """Installed on the PC's own BIOS."""
         self.installed(video_mode=3)
 
+    @judged_case.needs("textmode")
     def test_columns_40(self):
         self.installed(textmode="40 25", video_mode=1, size=(40, 25), column=33)
 
+    @judged_case.needs("textmode")
     def test_lines_50(self):
         self.installed(textmode="80 50", video_mode=3, size=(80, 50), column=73, row=24)
 

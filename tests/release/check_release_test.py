@@ -15,10 +15,9 @@ import time
 import zipfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-import judged_case  # noqa: E402
+from tests.end_to_end import judged_case  # noqa: E402
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'check_release.py')
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check_release.py')
 # zip's "UT" field: flags, then the modification time in Unix seconds.
 UNIX_TIME_FIELD = struct.pack('<HHBI', 0x5455, 5, 1, 1234567890)
 
@@ -92,7 +91,7 @@ class ReleaseCheck(judged_case.JudgedCase):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--release', nargs=5, metavar=('ZIP', 'EXE', 'VERSION', 'README', 'SOURCE_DIR'),
-                        help="the zip and the rest of tools/check_release.py's arguments")
+                        help="the zip and the rest of tests/release/check_release.py's arguments")
     return judged_case.main(sys.modules[__name__], parser)
 
 

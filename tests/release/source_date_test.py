@@ -12,10 +12,8 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-import judged_case  # noqa: E402
-from source_date import source_date  # noqa: E402
+from tests.end_to_end import judged_case  # noqa: E402
+from tools.release.source_date import source_date  # noqa: E402
 
 COMMIT_DATE = 1700000000
 OLDER, NEWEST = 1600000000, 1650000000

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Which functions of the emulator's usual build a sleep may unwind, as
-tools/emulator_frames.py reads them from the WebAssembly in node_modules,
+tools/page/emulator_frames.py reads them from the WebAssembly in node_modules,
 named by the build's .symbols file: the stacks the page depends on must
 read as they do in the browser, and the built site must hold this build's
 reading."""
@@ -13,11 +13,10 @@ import unittest
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.path.insert(0, os.path.join(ROOT, "tools"))
-import emulator_frames  # noqa: E402
+from tools.page import emulator_frames  # noqa: E402
 
 DIST = os.path.join(ROOT, "node_modules", "emulators", "dist")
-TOOL = os.path.join(ROOT, "tools", "emulator_frames.py")
+TOOL = os.path.join(ROOT, "tools", "page", "emulator_frames.py")
 # The built site: CMake names it.
 SITE_FRAMES = os.path.join(os.environ.get("CLOCK_WEB_SITE", os.path.join(ROOT, "build", "web")),
                            "emulators", "wdosbox-x.frames.js")

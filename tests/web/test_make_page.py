@@ -12,8 +12,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.path.insert(0, os.path.join(ROOT, "tools"))
-import make_page  # noqa: E402
+from tools.page import make_page  # noqa: E402
 
 BASE = {"name": "emulators", "version": "8.4.2"}
 
@@ -57,7 +56,7 @@ class EmulatorWords(unittest.TestCase):
             package = json.load(f)
         with tempfile.TemporaryDirectory() as scratch:
             output = os.path.join(scratch, "index.html")
-            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_page.py"),
+            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "page", "make_page.py"),
                             os.path.join(ROOT, "README.md"), package_json,
                             os.path.join(ROOT, "web", "index.html"), output], check=True)
             with open(output, encoding="utf-8") as f:
@@ -102,7 +101,7 @@ class PageFiles(unittest.TestCase):
             for name, text in PAGE_FOLDER.items():
                 with open(os.path.join(source, name), "w", encoding="utf-8") as f:
                     f.write(text)
-            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_page.py"),
+            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "page", "make_page.py"),
                             os.path.join(ROOT, "README.md"), package_json,
                             os.path.join(source, "index.html"), os.path.join(site, "index.html")], check=True)
             self.assertEqual(sorted(os.listdir(site)),

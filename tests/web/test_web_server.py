@@ -13,8 +13,7 @@ import threading
 import unittest
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import web_server  # noqa: E402
+from tools.page import web_server  # noqa: E402
 
 SECRET = b"secret outside the site"
 SCRIPT = b"// a script\n" + b"console.log('the page');\n" * 200

@@ -3,12 +3,18 @@
 emulator: each judge gives the list of what is wrong, empty when nothing is.
 The layouts are described at the top of each program's source."""
 
-import os
 import struct
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
+from tools.dosbox import snapshot
+
+# This folder's programs, by the option that names each one's .COM (the
+# build assembles them from the list in cmake/ForegroundPrograms.cmake).
+PROGRAMS = {
+    "textmode": "for the cases in other text modes",
+    "kept": "for its cases beside CLOCK",
+    "nest": "for its cases beside CLOCK",
+    "crtc": "for its cases beside CLOCK",
+}
 
 KEEP_FLAG = 0x80
 CLOCK_CHARS = 8
@@ -24,7 +30,7 @@ START_HIGH = 0x0C
 VIDEO_CALLS_PER_DRAWING = 7
 # The fewest ticks between two counted seconds.
 TICKS_PER_SECOND_LEAST = 18
-SECONDS_PER_TICK = 65536 / dosbox.PIT_HZ
+SECONDS_PER_TICK = 65536 / snapshot.PIT_HZ
 
 
 def text(raw):
@@ -63,17 +69,17 @@ def judge_kept(data, mode, clock=True):
     other = "B800h" if mode == 7 else "B000h"
     shown = text(r.clock)
     if not clock:
-        if dosbox.CLOCK_PATTERN.fullmatch(shown):
+        if snapshot.CLOCK_PATTERN.fullmatch(shown):
             failures.append("(%d, %d) in %s shows a time, %r, with no clock installed"
                             % (r.column, r.row, segment, shown))
-    elif dosbox.CLOCK_PATTERN.fullmatch(shown) is None:
+    elif snapshot.CLOCK_PATTERN.fullmatch(shown) is None:
         failures.append("(%d, %d) in %s shows %r, not HH:MM:SS" % (r.column, r.row, segment, shown))
     else:
-        lag = dosbox.day_difference(dosbox.ticks_to_seconds(r.ticks), dosbox.seconds_of_clock(shown))
+        lag = snapshot.day_difference(snapshot.ticks_to_seconds(r.ticks), snapshot.seconds_of_clock(shown))
         if abs(lag) > 2:
-            failures.append("the clock shows %s, the BIOS time is %s" % (shown, dosbox.clock_text(
-                dosbox.ticks_to_seconds(r.ticks))))
-    if dosbox.CLOCK_PATTERN.fullmatch(text(r.other)):
+            failures.append("the clock shows %s, the BIOS time is %s" % (shown, snapshot.clock_text(
+                snapshot.ticks_to_seconds(r.ticks))))
+    if snapshot.CLOCK_PATTERN.fullmatch(text(r.other)):
         failures.append("a time is drawn in %s too: %r" % (other, text(r.other)))
     return failures
 
@@ -126,21 +132,21 @@ def judge_nest(data, clock=True):
     previous = None
     for raw, ticks in r.times:
         shown = text(raw)
-        bios_time = dosbox.clock_text(dosbox.ticks_to_seconds(ticks))
-        if dosbox.CLOCK_PATTERN.fullmatch(shown) is None:
+        bios_time = snapshot.clock_text(snapshot.ticks_to_seconds(ticks))
+        if snapshot.CLOCK_PATTERN.fullmatch(shown) is None:
             # What stood there before the first drawing.
             if clocks:
                 failures.append("(%d, %d) showed %r after a time had been drawn" % (r.column, r.row, shown))
             continue
         clocks += 1
-        seconds = dosbox.seconds_of_clock(shown)
-        lag = dosbox.day_difference(dosbox.ticks_to_seconds(ticks), seconds)
+        seconds = snapshot.seconds_of_clock(shown)
+        lag = snapshot.day_difference(snapshot.ticks_to_seconds(ticks), seconds)
         if not -0.5 <= lag <= allowed:
             failures.append("the clock showed %s at BIOS time %s (%.2f s %s; from 0.5 s ahead to %.2f s "
                             "behind allowed)" % (shown, bios_time, abs(lag), "behind" if lag > 0 else "ahead",
                                                  allowed))
         if previous is not None:
-            step = dosbox.day_difference(seconds, previous[1])
+            step = snapshot.day_difference(seconds, previous[1])
             # A whole drawing moves on by a second or, when drawings take
             # longer than a second and each leaves the next one due, by
             # two; a torn one by a minute or more, or back.
@@ -159,7 +165,7 @@ def describe_nest(data):
     lines = ["NEST.BIN: %d of %d ticks, %d of them while a video BIOS call waited, %d nested, deepest %d, "
              "BIOS ticks %d to %d" % (r.delivered, r.asked, r.in_video, r.nested, r.deepest,
                                        r.ticks_hooked, r.ticks_seen)]
-    lines += ["  %r at BIOS time %s" % (text(raw), dosbox.clock_text(dosbox.ticks_to_seconds(t)))
+    lines += ["  %r at BIOS time %s" % (text(raw), snapshot.clock_text(snapshot.ticks_to_seconds(t)))
               for raw, t in r.times]
     return "\n".join(lines)
 

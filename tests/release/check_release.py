@@ -22,10 +22,10 @@ import time
 import zipfile
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-from mz_resident import resident_bytes  # noqa: E402
-from source_date import source_date  # noqa: E402
+from tools.release.mz_resident import resident_bytes  # noqa: E402
+from tools.release.source_date import source_date  # noqa: E402
 
-from clock_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
+from tests.tables.clock_messages import MESSAGES, PROCESSOR_MESSAGE  # noqa: E402
 
 COLUMNS = 80
 MEMBERS = ['CLOCK.EXE', 'CLOCK.TXT', 'CLOCKRU.TXT']

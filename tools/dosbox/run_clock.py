@@ -20,8 +20,8 @@ import textwrap
 import time
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
+from tools.dosbox import dosbox_run as dosbox  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
 
 EXAMPLE = ["70", "1", "1"]
 NOT_RUN = 125
@@ -140,10 +140,10 @@ def run_headless(box, commands, words):
             rows.pop()
         tell("\n".join(rows))
     interval = interval_seconds(words)
-    if box.read_text("RC.TXT") == "0" and snap is not None and not dosbox.find_clocks(snap) \
+    if box.read_text("RC.TXT") == "0" and snap is not None and not snapshot.find_clocks(snap) \
             and interval is not None:
         tell(textwrap.fill("No clock on this screen yet: %s; this run showed only the first %d s."
-                           % (first_drawing(interval), round(dosbox.ticks_to_seconds(SHOWN_TICKS))), 79))
+                           % (first_drawing(interval), round(snapshot.ticks_to_seconds(SHOWN_TICKS))), 79))
     return outcome(box)
 
 

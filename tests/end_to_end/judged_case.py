@@ -11,11 +11,14 @@ class names its cases for ctest with `ctest_prefix` ("dosbox" gives
 "dosbox.installed" for `test_installed`), joined by `ctest_separator`. `main` gives every module the same
 command line:
 
-    MODULE.py --list            the ctest names, joined by ";"
+    MODULE.py --list            a line for each case: its ctest name, then
+                                "needs" and what it needs, if anything
     MODULE.py [OPTION]... NAME  runs that case alone; exit status 1 when it failed
 
 The options are the module's own (paths of the programs under test, mostly);
-the case reads them as `self.options`.
+the case reads them as `self.options`. What a case needs is its class's
+NEEDS and what `needs` adds to the method: names the build gives the files
+(cmake/JudgedCases.cmake), each program among them an option of that name.
 """
 
 import argparse
@@ -27,7 +30,16 @@ import unittest
 __unittest = True
 
 
+def needs(*names):
+    """A case's needs beyond its class's."""
+    def mark(method):
+        method.needs = names
+        return method
+    return mark
+
+
 class JudgedCase(unittest.TestCase):
+    NEEDS = ()
     ctest_prefix = None
     ctest_separator = "."
     options = argparse.Namespace()
@@ -76,14 +88,16 @@ class JudgedCase(unittest.TestCase):
 
 
 def cases(module):
-    """{ctest name: test id} of the module's JudgedCase classes."""
+    """{ctest name: (test id, what it needs)} of the module's JudgedCase
+    classes."""
     loader = unittest.TestLoader()
     found = {}
     for value in vars(module).values():
         if isinstance(value, type) and issubclass(value, JudgedCase) and value.ctest_prefix:
             for method in loader.getTestCaseNames(value):
                 name = value.ctest_prefix + value.ctest_separator + method[len("test_"):]
-                found[name] = "%s.%s" % (value.__name__, method)
+                wanted = tuple(value.NEEDS) + getattr(getattr(value, method), "needs", ())
+                found[name] = ("%s.%s" % (value.__name__, method), tuple(dict.fromkeys(wanted)))
     return found
 
 
@@ -95,11 +109,12 @@ def main(module, parser=None):
     parser.add_argument("case", nargs="?", choices=sorted(named))
     options = parser.parse_args()
     if options.list:
-        print(";".join(named))
+        for name, (_, wanted) in named.items():
+            print(" ".join((name, "needs") + wanted) if wanted else name)
         return 0
     if not options.case:
         parser.error("name a case (--list gives them)")
     JudgedCase.options = options
-    suite = unittest.TestLoader().loadTestsFromName(named[options.case], module)
+    suite = unittest.TestLoader().loadTestsFromName(named[options.case][0], module)
     result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1

@@ -11,7 +11,7 @@ import struct
 import subprocess
 import sys
 
-from mz_resident import resident_bytes
+from tools.release.mz_resident import resident_bytes
 
 PREFIX_BYTES = 256
 STACK_BYTES = 4096

@@ -3,23 +3,21 @@ ran the DOS (DOSBox, DOSBox-X, QEMU, a browser): the clock showing the BIOS
 time, and CLOCK's message under the command that got it. `checks` is
 anything with expect(ok, what) (a JudgedCase)."""
 
-import os
 import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "dosbox"))
-import dosbox_run as dosbox  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
 
 
 def clock_in_time(checks, snap, column, row):
     """Whether the clock at its place shows the BIOS time, within 2 s."""
     text = snap.text(column, row, 8)
-    if not checks.expect(dosbox.CLOCK_PATTERN.fullmatch(text) is not None,
+    if not checks.expect(snapshot.CLOCK_PATTERN.fullmatch(text) is not None,
                          "%s: (%d, %d) shows %r, not HH:MM:SS" % (snap.name, column, row, text)):
         return
-    lag = dosbox.day_difference(snap.seconds_of_day(), dosbox.seconds_of_clock(text))
+    lag = snapshot.day_difference(snap.seconds_of_day(), snapshot.seconds_of_clock(text))
     checks.expect(abs(lag) <= 2, "%s: clock shows %s, the BIOS time is %s (%.2f s apart, at most 2 allowed)"
-                  % (snap.name, text, dosbox.clock_text(snap.seconds_of_day()), lag))
+                  % (snap.name, text, snapshot.clock_text(snap.seconds_of_day()), lag))
 
 
 def message_under(checks, snap, case, echo, message, code_page=866):

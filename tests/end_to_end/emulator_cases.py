@@ -24,17 +24,13 @@ import sys
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-for folder in (HERE, os.path.join(HERE, "dosbox"), os.path.join(HERE, "..", "tools"),
-               os.path.join(HERE, "..", "tools", "dosbox")):
-    if folder not in sys.path:
-        sys.path.insert(0, folder)
-import dosbox_run as dosbox  # noqa: E402
-import foreground  # noqa: E402
-from clock_messages import MESSAGES  # noqa: E402
-from judged_case import JudgedCase  # noqa: E402
-from screen_judges import clock_in_time, message_under  # noqa: E402
+from tools.dosbox import snapshot  # noqa: E402
+from tests.end_to_end import foreground  # noqa: E402
+from tests.tables.clock_messages import MESSAGES  # noqa: E402
+from tests.end_to_end.judged_case import JudgedCase, needs  # noqa: E402
+from tests.end_to_end.screen_judges import clock_in_time, message_under  # noqa: E402
 
-PARAMETER_CASES = os.path.join(HERE, "parameter_cases.json")
+PARAMETER_CASES = os.path.join(HERE, "..", "tables", "parameter_cases.json")
 
 # Where the foreground programs' cases put the clock: on a row the shell
 # leaves alone, right of its echoed commands.
@@ -57,9 +53,8 @@ def options_parser():
     parser = argparse.ArgumentParser()
     parser.add_argument("--clock")
     parser.add_argument("--snap")
-    parser.add_argument("--textmode", help="TEXTMODE.COM, for the cases in other text modes")
-    for tool in ("kept", "nest", "crtc"):
-        parser.add_argument("--" + tool, help="%s.COM, for its cases beside CLOCK" % tool.upper())
+    for tool, what in foreground.PROGRAMS.items():
+        parser.add_argument("--" + tool, help="%s.COM, %s" % (tool.upper(), what))
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     return parser
 
@@ -87,6 +82,7 @@ class Shell:
 
 
 class EmulatorCases(JudgedCase):
+    NEEDS = ("clock", "snap")
     CODE_PAGE = 866
     BETWEEN_SNAPSHOTS = AFTER_SNAPSHOTS = ()
     TICK_IN_TICK_MACHINE = {}
@@ -135,7 +131,7 @@ class EmulatorCases(JudgedCase):
             clock_in_time(self, snap, column, row)
             # A drawing that scrolls up stays on screen in the clock's
             # column until it leaves the top.
-            others = [c for c in dosbox.find_clocks(snap) if c[:2] != (column, row)
+            others = [c for c in snapshot.find_clocks(snap) if c[:2] != (column, row)
                       and not (self.BETWEEN_SNAPSHOTS and c[0] == column and c[1] < row)]
             self.expect(not others, "%s: a time drawn elsewhere too: %r" % (snap.name, others))
             # The shells and the stand-in write in attribute 07h (a mode set
@@ -187,7 +183,7 @@ class EmulatorCases(JudgedCase):
             echo = "C:\\>" + clock.command()
             message_ok = message_under(self, post, case, echo, MESSAGES[number], code_page=self.CODE_PAGE)
             self.judge_rejection(i, steps, post, number, echo, message_ok)
-            self.expect(not dosbox.find_clocks(post), "%s: a clock is drawn: %r" % (case, dosbox.find_clocks(post)))
+            self.expect(not snapshot.find_clocks(post), "%s: a clock is drawn: %r" % (case, snapshot.find_clocks(post)))
             self.expect(post.vector == pre.vector_start, "%s: vector 08h %04X:%04X after CLOCK, %04X:%04X before"
                         % ((case,) + post.vector + pre.vector_start))
             if self.failed:
@@ -250,15 +246,19 @@ class EmulatorCases(JudgedCase):
         self.beside("kept", "%d {column} {row} 40" % mode, "KEPT.BIN", foreground.judge_kept, (mode,),
                     set_up=str(mode), clock=clock)
 
+    @needs("kept")
     def test_kept_screen_83h(self):
         self.kept_screen(3)
 
+    @needs("kept")
     def test_kept_screen_87h(self):
         self.kept_screen(MONOCHROME_MODE)
 
+    @needs("kept")
     def test_kept_screen_83h_alone(self):
         self.kept_screen(3, clock=False)
 
+    @needs("kept")
     def test_kept_screen_87h_alone(self):
         self.kept_screen(MONOCHROME_MODE, clock=False)
 
@@ -277,9 +277,11 @@ class EmulatorCases(JudgedCase):
         if data is not None:
             self.show(foreground.describe_nest(data))
 
+    @needs("nest")
     def test_tick_in_tick(self):
         self.tick_in_tick()
 
+    @needs("nest")
     def test_tick_in_tick_alone(self):
         self.tick_in_tick(clock=False)
 
@@ -289,8 +291,10 @@ class EmulatorCases(JudgedCase):
         drawings."""
         self.beside("crtc", "{column} {row} 91", "CRTC.BIN", foreground.judge_crtc, clock=clock)
 
+    @needs("crtc")
     def test_crtc_index(self):
         self.crtc_index()
 
+    @needs("crtc")
     def test_crtc_index_alone(self):
         self.crtc_index(clock=False)

@@ -15,7 +15,7 @@ given). A character the encoding lacks fails the build.
 import re
 import sys
 
-from mz_resident import resident_bytes
+from tools.release.mz_resident import resident_bytes
 
 
 # A heading and the line of one repeated "=" or "-" under it.
