@@ -5,8 +5,9 @@
 #include "platform/entry_layout.h"
 
 // Every variable of the clock. The installer fills it before the timer is
-// hooked; from then on only TimerTick and DrawClock touch it. The timer entry
-// reaches OldTimerHandler through Clock's address (platform/entry_layout.h).
+// hooked; from then on only the tick touches it (TimerTick, CountPendingTick,
+// DrawClock and the timer entry, which
+// reaches OldTimerHandler through Clock's address: platform/entry_layout.h).
 struct ClockState {
     uint32_t OldTimerHandler;   // offset in the low word, segment in the high word
     uint16_t ParseCode;
