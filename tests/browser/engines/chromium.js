@@ -26,7 +26,8 @@ const DEFAULT_VIEWPORT = { width: 1280, height: 900 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Where the function of that name ends in a script's source: the closing
-// brace of its body, at which a breakpoint pauses as it returns.
+// brace of its body, at which a breakpoint pauses as it returns (its braces
+// are counted: none may stand in a string or a comment there).
 function functionEnd(source, functionName) {
     const start = source.search(new RegExp("function " + functionName + "\\s*\\("));
     let depth = 0;
@@ -60,6 +61,14 @@ async function holdAfter(page, scriptPart, functionName, keep) {
     devtools.on("Debugger.paused", () => {
         pausedNow();
     });
+    const ended = new Promise((_, reject) => {
+        page.on("workerdestroyed", (gone) => {
+            if (gone === worker) {
+                reject(new Error("the worker of " + scriptPart + " ended before it was held"));
+            }
+        });
+    });
+    ended.catch(() => {});
     await devtools.send("Debugger.enable");
     devtools.off("Debugger.scriptParsed", onScript);
     const script = scripts.find((each) => each.url === worker.url());
@@ -71,7 +80,7 @@ async function holdAfter(page, scriptPart, functionName, keep) {
         location: { scriptId: script.scriptId, ...functionEnd(scriptSource, functionName) },
     });
     for (;;) {
-        await paused;
+        await Promise.race([paused, ended]);
         paused = new Promise((resolve) => {
             pausedNow = resolve;
         });
