@@ -8,7 +8,7 @@
 //
 // PLAN is JSON, each member optional: viewport and scale (the window),
 // throttle (the processor that many times slower), bootFreezesMs (freezes,
-// each that long, begun while DOS boots, once the emulator's worker runs),
+// each that long, begun while DOS boots, once the emulated PC has started),
 // typed (a word ECHOed at the prompt) and freezeS (a freeze once DOS runs).
 //
 // Chromium only: its DevTools freeze a page as the browser itself does; the
@@ -26,11 +26,13 @@ const [url, snapCom, outDir, executable, planText] = process.argv.slice(2);
 const plan = JSON.parse(planText);
 
 const BOOT_TIMEOUT_MS = 90000;
-// The first freeze during the boot comes this long after the emulator's
-// worker has loaded, when the emulated PC has begun to boot; the page runs
-// only briefly between freezes, since a PC that catches up on the first
-// boots that fast.
-const BOOT_FIRST_FREEZE_MS = 400;
+// The freezes during the boot begin once a beat of the emulator's worker has
+// told the page the emulated PC's BIOS tick count, as the page's boot watch
+// hears it: the PC has started and the watch follows its ticks. The worker
+// is held there, through its debugger, from before the first freeze until
+// after the last, so the boot is still at that point when each begins (a
+// PC catching up on the first freeze would boot in a few milliseconds);
+// between freezes the page itself runs briefly.
 const BOOT_THAW_MS = 100;
 // Time enough for the page to have noticed that it slept: to have caught up,
 // or to have begun to boot again.
@@ -42,12 +44,51 @@ const SNAP_TICKS = 18;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function workerLoaded() {
-    return performance.getEntriesByType("resource").some((entry) => entry.name.includes("emulator-worker.js"));
+// Runs in the page before its own scripts: each beat that an emulator's
+// worker sends (emulator-worker.js) is kept as the page gets it, with the
+// page's state then, so that the driver follows the boot by what the page
+// itself hears of it.
+function keepBeats() {
+    const beats = [];
+    window.driverBeats = beats;
+    const PageWorker = window.Worker;
+    window.Worker = class extends PageWorker {
+        constructor(...args) {
+            super(...args);
+            this.addEventListener("message", (event) => {
+                if (event.data?.beat !== undefined) {
+                    beats.push({ pcTicks: event.data.pcTicks, ms: Math.round(performance.now()),
+                                 state: window.clockPage?.state ?? null,
+                                 boots: window.clockPage?.boots ?? 1 });
+                }
+            });
+        }
+    };
+}
+
+// Runs in the page: waits until it has more than count beats, or for the
+// boot to be over (reached the prompt, gave up, or started again), or for
+// limitMs since the navigation. Gives the last beat and the count, or null.
+function beatAfter([count, limitMs]) {
+    return new Promise((resolve) => {
+        const look = () => {
+            const beats = window.driverBeats;
+            const page = window.clockPage;
+            if (beats.length > count) {
+                resolve({ ...beats[beats.length - 1], count: beats.length });
+            } else if ((page && (page.state !== "starting" || page.boots > 1)) || performance.now() > limitMs) {
+                resolve(null);
+            } else {
+                setTimeout(look, 1);
+            }
+        };
+        look();
+    });
 }
 
 function pageNow() {
-    return { state: window.clockPage?.state ?? null, boots: window.clockPage?.boots ?? 1,
+    return { ms: Math.round(performance.now()), state: window.clockPage?.state ?? null,
+             boots: window.clockPage?.boots ?? 1,
              status: document.getElementById("status")?.textContent ?? null };
 }
 
@@ -84,16 +125,32 @@ async function boot(session, record) {
     record.bootFreezes = [];
     const watch = follow(session, record.bootSaid);
     const freezes = plan.bootFreezesMs ?? [];
-    while (freezes.length > 0 && !(await session.evaluate(workerLoaded))) {
-        await sleep(WATCH_MS / 10);
-    }
-    for (const [index, ms] of freezes.entries()) {
-        await sleep(index > 0 ? BOOT_THAW_MS : BOOT_FIRST_FREEZE_MS);
-        const now = await session.evaluate(pageNow);
-        record.bootFreezes.push({ ms, state: now.state });
-        watch.pause(true);
-        await session.freeze(ms);
-        watch.pause(false);
+    if (freezes.length > 0) {
+        // The worker's first beat comes once its script has run; the worker
+        // is then stopped at the end of each beat until one that tells the
+        // PC's tick count, which the page has heard by then.
+        let beat = await session.evaluate(beatAfter, [0, BOOT_TIMEOUT_MS]);
+        const release = await session.holdAfter("emulator-worker.js", "beat", async () => {
+            if (beat === null || beat.pcTicks !== null) {
+                return true;
+            }
+            beat = await session.evaluate(beatAfter, [beat.count, BOOT_TIMEOUT_MS]);
+            return beat === null || beat.pcTicks !== null;
+        });
+        record.pcStarted = beat?.pcTicks !== null ? beat : null;
+        for (const [index, ms] of freezes.entries()) {
+            if (index > 0) {
+                await sleep(BOOT_THAW_MS);
+            }
+            const begun = await session.evaluate(pageNow);
+            watch.pause(true);
+            await session.freeze(ms);
+            watch.pause(false);
+            const ended = await session.evaluate(pageNow);
+            record.bootFreezes.push({ ms, state: begun.state, boots: begun.boots, beganAtMs: begun.ms,
+                                      stateAfter: ended.state });
+        }
+        await release();
     }
     const outcome = await session.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
     await watch.stop();
@@ -143,7 +200,8 @@ async function main() {
     fs.mkdirSync(outDir, { recursive: true });
     const record = { plan };
     const session = await launch("chromium", { executable, freezable: true, viewport: plan.viewport,
-                                               scale: plan.scale });
+                                               scale: plan.scale,
+                                               initScript: plan.bootFreezesMs ? "(" + keepBeats + ")();" : undefined });
     try {
         await drive(session, record);
     } finally {

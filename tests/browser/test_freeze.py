@@ -11,7 +11,9 @@ must show the time of day within 2 s.
   stall:  a phone's size at 6 times slower, and at 4 times slower frozen
           twice for 2.5 s while DOS boots, reaches the prompt with its first
           emulator: a boot that is slow, or stands still while the page is
-          frozen, is alive.
+          frozen, is alive. The freezes begin once the page has heard the
+          emulated PC's BIOS tick count, the emulator's worker held there
+          across both, so that each begins, and ends, with DOS booting.
 
 Each scenario is a case of its own, browser.chromium.GROUP.NAME (GROUPS
 below), which leaves what it saw in DIR/chromium-GROUP/NAME.
@@ -106,9 +108,27 @@ def judge_boot(checks, name, record, outcome):
     told = " / ".join("%s: %s" % (entry["state"], entry["status"]) for entry in said)
     boots = record["boot"]["boots"]
     print("%s: %d boot(s), %.1f s to the prompt; the page said %s" % (name, boots, record["boot"]["ms"] / 1000, told))
+    planned = record["plan"].get("bootFreezesMs", [])
+    if planned:
+        started = record.get("pcStarted")
+        checks.expect(started is not None, "%s: no beat told the emulated PC's BIOS tick count before the boot "
+                      "ended, so the freezes did not begin once the PC had started" % name)
+        checks.expect(len(record["bootFreezes"]) == len(planned), "%s: %d freezes made while DOS booted, not %d"
+                      % (name, len(record["bootFreezes"]), len(planned)))
+        print("%s: the PC's tick count %s first heard %s ms after the navigation; the freezes began %s ms after "
+              "it, with the page booting and after them: %s"
+              % (name, started and started["pcTicks"], started and started["ms"],
+                 ", ".join("%d" % (freeze["beganAtMs"] - started["ms"]) for freeze in record["bootFreezes"])
+                 if started else "-",
+                 ", ".join("%s/%s" % (freeze["state"], freeze["stateAfter"]) for freeze in record["bootFreezes"])))
+    # With the emulator's worker held across the freezes, a boot still under
+    # way when one ended was under way when it began.
     for freeze in record["bootFreezes"]:
-        checks.expect(freeze["state"] != "running", "%s: a freeze of %d ms began with DOS running, not booting"
-                      % (name, freeze["ms"]))
+        checks.expect(freeze["state"] == "starting" and freeze["boots"] == 1,
+                      "%s: a freeze of %d ms began with DOS %s (boot %d), not booting"
+                      % (name, freeze["ms"], freeze["state"], freeze["boots"]))
+        checks.expect(freeze["stateAfter"] != "running", "%s: a freeze of %d ms ended with DOS running: the boot "
+                      "went on during it" % (name, freeze["ms"]))
     checks.expect(boots == 1, "%s: %d emulators started, not one; the page said %s" % (name, boots, told))
 
 

@@ -8,7 +8,7 @@
 // all); initScript is source text run in the page before its own scripts;
 // touch emulates a phone's touch screen; scale is the device's pixels to a
 // CSS pixel (a phone's 3); freezable gives the session freeze(ms)
-// (Chromium only). An engine that cannot do what an
+// and holdAfter (Chromium only). An engine that cannot do what an
 // option asks throws, naming it. The session has:
 //
 //   open(url)              navigates and waits for the load event
@@ -39,6 +39,13 @@
 //                          for ms, then shows it again (freezable only)
 //   throttle(rate)         runs the page's processor rate times slower, as a
 //                          phone's (freezable only)
+//   holdAfter(scriptPart, functionName, keep)
+//                          stops the page's newest dedicated worker whose
+//                          script's address has scriptPart, through its
+//                          debugger, as that script's function of that name
+//                          returns, until keep() resolves true there; the
+//                          page runs on. Gives a function that lets the
+//                          worker go on (freezable only)
 //   close()
 //
 // A browser that is missing or does not start makes launch throw an error of
