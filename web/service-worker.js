@@ -145,8 +145,6 @@ async function newReleaseTakingOver() {
 // CHOICE waits. Everything the site loads is its own, so nothing breaks.
 const ISOLATION_HEADERS = [["Cross-Origin-Opener-Policy", "same-origin"],
                            ["Cross-Origin-Embedder-Policy", "require-corp"]];
-// A body handed on is decoded already.
-const DROPPED_HEADERS = ["Content-Encoding", "Content-Length"];
 
 function isolated(response) {
     if (response.type === "opaque" || response.type === "opaqueredirect" || response.status === 0
@@ -154,9 +152,6 @@ function isolated(response) {
         return response;
     }
     const headers = new Headers(response.headers);
-    for (const name of DROPPED_HEADERS) {
-        headers.delete(name);
-    }
     for (const [name, value] of ISOLATION_HEADERS) {
         headers.set(name, value);
     }

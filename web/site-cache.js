@@ -29,6 +29,9 @@ export function handOver(url, response) {
     return response;
 }
 
+// Why the page loads itself again, kept for the page it loads into to say.
+const RELOADED_FOR = "clock-reloaded-for";
+
 // A new release that takes over while this page is open controls it from
 // then on: the page's files are the old release's, the worker's the new
 // one's.
@@ -43,6 +46,12 @@ navigator.serviceWorker?.addEventListener("controllerchange", () => {
 // DOS had anyway.
 export async function reloadIfReplaced() {
     if (replaced) {
+        try {
+            sessionStorage.setItem(RELOADED_FOR, "The page loaded itself again: a new release of the site "
+                                   + "took over while it was open.");
+        } catch {
+            // it loads itself again all the same
+        }
         location.reload();
         await new Promise(() => {});
     }
@@ -85,12 +94,11 @@ function activated(registration) {
     });
 }
 
-// Why this page was loaded again (by isolate, below), once: null on any
-// other load.
-const RELOADED_FOR = "clock-reloaded-for";
 const ISOLATED_RELOAD = "The page loaded itself again under its service worker, which makes it "
     + "cross-origin isolated, as MORE needs in this browser to get its key.";
 
+// Why this page was loaded again (here, or by isolate below), once: null
+// on any other load.
 export function reloadedFor() {
     try {
         const why = sessionStorage.getItem(RELOADED_FOR);

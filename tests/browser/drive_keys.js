@@ -158,7 +158,28 @@ async function pageState(page) {
         sharedMemory: typeof SharedArrayBuffer === "function",
         wasm: performance.getEntriesByType("resource")
             .map((entry) => entry.name.split("/").pop()).filter((name) => name.endsWith(".wasm")),
+        manuals: [...document.querySelectorAll("pre[data-file]")].map((pre) => pre.textContent.slice(0, 40)),
     })));
+    // The site's own links (the downloads, the licence), as this page gets
+    // them; the others lead to other hosts.
+    results.links = await page.evaluate(async () => Object.fromEntries(await Promise.all(
+        [...document.querySelectorAll("a[href]")].filter((link) => link.origin === location.origin).map(async (link) => {
+            try {
+                const response = await fetch(link.href);
+                return [link.getAttribute("href"), response.status + " " + (await response.blob()).size];
+            } catch (error) {
+                return [link.getAttribute("href"), error.message];
+            }
+        }))));
+}
+
+// The emulator's licence opened in the tab, as its link does: its text,
+// and whether that page is isolated too.
+async function licence(page) {
+    await page.open(new URL("emulators/LICENSE.txt", url).href);
+    results.licence = await page.evaluate(() => ({
+        text: document.body.textContent.slice(0, 60), isolated: self.crossOriginIsolated === true,
+    }));
 }
 
 // A command that waits for a key: typed, its key pressed once the shell
@@ -353,6 +374,9 @@ async function main() {
     try {
         await (scenario === "restart" ? gaveUp(page) : booted(page));
         await scenarios[scenario.replace(NO_JSPI_SUFFIX, "")](page);
+        if (cases.licence) {
+            await licence(page);
+        }
     } finally {
         fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");
         const problems = await page.problems();

@@ -278,6 +278,17 @@ def judge_host(checks, results, plain_host, usual_build):
         checks.expect(results.get("isolated") and results.get("sharedMemory"),
                       "DOSBox-X's usual build runs with cross-origin isolation %s and shared memory %s"
                       % (results.get("isolated"), results.get("sharedMemory")))
+    # What the page offers beside DOS works under isolation too.
+    links = results.get("links") or {}
+    checks.expect(len(links) == 4 and all(got.startswith("200 ") and got != "200 0" for got in links.values()),
+                  "the page's links gave %s" % links)
+    manuals = results.get("manuals") or []
+    checks.expect(len(manuals) == 2 and all(m and not m.startswith("(not loaded") for m in manuals),
+                  "the manuals show %s" % manuals)
+    if plain_host:
+        seen = results.get("licence") or {}
+        checks.expect("GNU GENERAL PUBLIC LICENSE" in seen.get("text", "") and (seen.get("isolated") or not usual_build),
+                      "the licence's page showed %s" % seen)
     reload = plain_host and usual_build
     status = results.get("status") or ""
     checks.expect(("loaded itself again" in status) is reload,
@@ -395,7 +406,8 @@ class KeysCase(judging.BrowserCase):
             host = "." + host
         plain_host = HOSTS[host] or scenario == "no-shared-memory"
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
-            json.dump(cases_for(scenario.replace(NO_JSPI, "")), f)
+            # The licence's page, after the rest, where the page may be isolated by its worker.
+            json.dump(dict(cases_for(scenario.replace(NO_JSPI, "")), licence=plain_host), f)
         try:
             # Three downloads that do not compile: three boots that fail.
             wrap = (test_recovery.spoiling({"corrupt wasm": 3}, threading.Lock(), self.options.site)
