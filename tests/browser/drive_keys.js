@@ -371,15 +371,19 @@ async function main() {
             ? { viewport: { width: 1920, height: 1080 }, scale: 1.25 }
             : { viewport: { width: 1366, height: 768 } };
     const page = await launch(engine, { executable, proxy, ...device });
+    // The page's, not the licence's: a text page gets the browser asking
+    // for an icon the site does not have.
+    let problems = null;
     try {
         await (scenario === "restart" ? gaveUp(page) : booted(page));
         await scenarios[scenario.replace(NO_JSPI_SUFFIX, "")](page);
         if (cases.licence) {
+            problems = await page.problems();
             await licence(page);
         }
     } finally {
         fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");
-        const problems = await page.problems();
+        problems ??= await page.problems();
         fs.writeFileSync(path.join(outDir, "problems.txt"), problems.join("\n") + "\n");
         await page.close();
     }
