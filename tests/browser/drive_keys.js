@@ -162,15 +162,17 @@ async function pageState(page) {
     })));
     // The site's own links (the downloads, the licence), as this page gets
     // them; the others lead to other hosts.
-    results.links = await page.evaluate(async () => Object.fromEntries(await Promise.all(
-        [...document.querySelectorAll("a[href]")].filter((link) => link.origin === location.origin).map(async (link) => {
+    results.links = await page.evaluate(async () => {
+        const own = [...document.querySelectorAll("a[href]")].filter((link) => link.origin === location.origin);
+        return Object.fromEntries(await Promise.all(own.map(async (link) => {
             try {
                 const response = await fetch(link.href);
                 return [link.getAttribute("href"), response.status + " " + (await response.blob()).size];
             } catch (error) {
                 return [link.getAttribute("href"), error.message];
             }
-        }))));
+        })));
+    });
 }
 
 // The emulator's licence opened in the tab, as its link does: its text,

@@ -237,9 +237,6 @@ def judge_more(checks, out, results):
     checks.expect(not any("Bad command" in line for line in lines),
                   "a command was typed into MORE: \"Bad command\" on the screen", snap)
     checks.rejection(snap, "CLOCK 1 25 1", 2)
-    # A trap in MORE makes the page boot DOS again, which then takes the
-    # command at its prompt.
-    checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
 
 
 def judge_pause(checks, out, results):
@@ -252,7 +249,6 @@ def judge_pause(checks, out, results):
         # Its key taken by PAUSE, not typed at the prompt after it.
         after = [line for line in lines[shown[-1] + 1:] if line]
         checks.expect(after[:1] == ["C:\\>SNAP 1 W.BIN"], "after PAUSE DOS shows %s" % after, snap)
-    checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
 
 
 def judge_choice(checks, out, results):
@@ -262,15 +258,16 @@ def judge_choice(checks, out, results):
     lines = screen_lines(snap)
     checks.expect(any("Go on" in line and "[Y,N]?" in line for line in lines), "CHOICE did not ask", snap)
     checks.expect("CHOSE-N" in lines, "CHOICE did not take N (no CHOSE-N under its IF)", snap)
-    checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
 
 
-def judge_host(checks, results, plain_host, usual_build):
-    """The build the engine takes, with the shared memory the usual build
-    needs; a page loaded again, saying so on its status line, only where
-    the host leaves that build without it. (WebKit tells a reload into
-    another browsing context group as a navigation: the status line is
-    the page's own word for it.)"""
+def judge_waited(checks, results, plain_host, usual_build):
+    """For a command that waits: DOS booted once; the build the engine
+    takes, with the shared memory the usual build needs; the site's links,
+    manuals and licence working under isolation; a page loaded again,
+    saying so on its status line, only where the host leaves that build
+    without shared memory. (WebKit tells a reload into another browsing
+    context group as a navigation: the status line is the page's own word
+    for it.)"""
     build = results.get("wasm")
     checks.expect((build == USUAL_BUILD) == usual_build,
                   "the page took %s, %s DOSBox-X's usual build" % (build, "not" if usual_build else "which is"))
@@ -287,8 +284,11 @@ def judge_host(checks, results, plain_host, usual_build):
                   "the manuals show %s" % manuals)
     if plain_host:
         seen = results.get("licence") or {}
-        checks.expect("GNU GENERAL PUBLIC LICENSE" in seen.get("text", "") and (seen.get("isolated") or not usual_build),
-                      "the licence's page showed %s" % seen)
+        shown = "GNU GENERAL PUBLIC LICENSE" in seen.get("text", "")
+        checks.expect(shown and (seen.get("isolated") or not usual_build), "the licence's page showed %s" % seen)
+    # A wait that traps makes the page boot DOS again, which then takes
+    # what follows at its prompt.
+    checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
     reload = plain_host and usual_build
     status = results.get("status") or ""
     checks.expect(("loaded itself again" in status) is reload,
@@ -298,7 +298,7 @@ def judge_host(checks, results, plain_host, usual_build):
 
 def judge_no_shared_memory(checks, out, results):
     checks.expect(results.get("sharedMemory") is False, "the premise fails: the page has a SharedArrayBuffer")
-    judge_host(checks, {**results, "sharedMemory": True}, True, True)
+    judge_waited(checks, {**results, "sharedMemory": True}, True, True)
     status = results.get("status") or ""
     checks.expect("no shared memory" in status and "MORE" in status,
                   "at the prompt the status line says %r: no word of MORE stopping DOS" % status)
@@ -430,7 +430,7 @@ class KeysCase(judging.BrowserCase):
             if status == 0:
                 SCENARIOS[name][0](self, out, results)
                 if name.split(".")[0].replace(NO_JSPI, "") in WAITING:
-                    judge_host(self, results, plain_host, self.engine == "webkit" or NO_JSPI in scenario)
+                    judge_waited(self, results, plain_host, self.engine == "webkit" or NO_JSPI in scenario)
 
 
 def on_host(name, host):
