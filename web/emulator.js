@@ -28,7 +28,7 @@ export const NEEDS_SHARED_MEMORY = BUILD === "wdosbox-x" && !SHARED_MEMORY;
 
 // Why a boot ends when a program waits for a key that cannot reach it
 // (emulator-worker.js tells).
-export const KEY_WAIT_LOST = "a command waited for a key, which this browser cannot hand DOSBox-X: "
+const KEY_WAIT_LOST = "a command waited for a key, which this browser cannot hand DOSBox-X: "
     + "it gives the page no shared memory";
 
 function sharedKeys() {
