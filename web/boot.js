@@ -6,7 +6,7 @@
 // tells the state.
 
 import { BootWatch } from "./boot-watch.js";
-import { Emulator } from "./emulator.js";
+import { Emulator, NEEDS_SHARED_MEMORY } from "./emulator.js";
 
 const RECOVERIES = 2;
 
@@ -46,8 +46,11 @@ function deferred() {
     return parts;
 }
 
-const RUNNING = "DOS is running. Click the screen and type, or on a phone tap it;"
-    + " Ctrl+] leaves the screen. CLOCK.EXE is on drive C:.";
+export const RUNNING = "DOS is running. Click the screen and type, or on a phone tap it;"
+    + " Ctrl+] leaves the screen. CLOCK.EXE is on drive C:."
+    // Said before the first such command loses DOS.
+    + (NEEDS_SHARED_MEMORY ? " This browser gives the page no shared memory, so MORE cannot get its key"
+       + " here: it stops DOS, and the page starts DOS again." : "");
 
 export class BootSupervisor {
     // startFiles(fresh) gives the emulator's files; say(text) sets the

@@ -1,14 +1,14 @@
 // Boots DOSBox-X in a worker, draws its frames on the page's canvas and
 // hands it the keys typed there. Every file comes from this site.
 
-import { BootSupervisor, onBoot, onState } from "./boot.js";
+import { BootSupervisor, onBoot, onState, RUNNING } from "./boot.js";
 import { CommandButtons } from "./command-buttons.js";
 import { DosPrompt } from "./dos-prompt.js";
-import { BUILD } from "./emulator.js";
+import { BUILD, NEEDS_SHARED_MEMORY } from "./emulator.js";
 import { Keyboard } from "./keyboard.js";
 import { ScreenFocus } from "./screen-focus.js";
 import { ScreenView } from "./screen-view.js";
-import { handOver, keepSite, reloadIfReplaced } from "./site-cache.js";
+import { handOver, isolate, keepSite, reloadedFor, reloadIfReplaced } from "./site-cache.js";
 import { TypeField } from "./type-field.js";
 import { keepTimeAfterSleep } from "./wake.js";
 
@@ -134,15 +134,18 @@ async function showManual(id, encoding) {
 
 focus.take();
 
-const supervisor = new BootSupervisor({
-    startFiles,
-    say: (text) => {
-        status.textContent = text;
-    },
-    restart: document.getElementById("restart"),
-});
+const say = (text) => {
+    status.textContent = text;
+};
+const reloaded = reloadedFor();
+await isolate(BUILD, NEEDS_SHARED_MEMORY, say);
+const supervisor = new BootSupervisor({ startFiles, say, restart: document.getElementById("restart") });
 keepTimeAfterSleep(supervisor);
-supervisor.boot("Starting DOS…");
+if (reloaded === null) {
+    supervisor.boot("Starting DOS…");
+} else {
+    supervisor.boot("Starting DOS… " + reloaded, RUNNING + " " + reloaded);
+}
 
 showManual("manual-en", "ascii");
 showManual("manual-ru", "ibm866");

@@ -146,10 +146,11 @@ function withTimedSleep(imports) {
 // reach it only when it returns. Without shared memory (a host that does
 // not isolate the page) it can only go on, which the boot's writing needs
 // for a moment; a wait for a key would go on for good, a core busy and
-// deaf to keys, so after a while the sleep is taken, the emulator traps
-// and the page boots DOS again, saying so.
+// deaf to keys, so after a while the page is told, and boots DOS again,
+// saying why; the emulator here goes on, unheard, until the page ends it.
 const UNWINDABLE_LIMIT_MS = 3000;
 let unwindableSince = null;
+let keyWaitLost = false;
 
 // The emulator itself skips a sleep this soon after it woke; below it, less
 // a margin, no stack need be looked at.
@@ -190,10 +191,12 @@ function guardedSleep(sleep) {
         if (nonSkippable || Date.now() - module.last_wakeup >= SLEEP_SKIPPED_MS - SKIPPED_MARGIN_MS) {
             if (!windable(new Error().stack)) {
                 unwindableSince ??= Date.now();
-                if (keys !== null || Date.now() - unwindableSince < UNWINDABLE_LIMIT_MS) {
-                    waitHere(nonSkippable && !catchingUp() ? Math.max(ms, waitMs) : 0);
-                    return undefined;
+                if (keys === null && !keyWaitLost && Date.now() - unwindableSince >= UNWINDABLE_LIMIT_MS) {
+                    keyWaitLost = true;
+                    postMessage({ clockPage: "key wait lost" });
                 }
+                waitHere(nonSkippable && !catchingUp() ? Math.max(ms, waitMs) : 0);
+                return undefined;
             }
         }
         unwindableSince = null;

@@ -20,8 +20,17 @@ let compiled = null;
 // take messages (emulator-worker.js says when), and answers there which
 // program runs (key-ring.js lays it out).
 
+const SHARED_MEMORY = self.crossOriginIsolated === true && typeof SharedArrayBuffer === "function";
+// Whether the usual build needs shared memory that this page lacks.
+export const NEEDS_SHARED_MEMORY = BUILD === "wdosbox-x" && !SHARED_MEMORY;
+
+// Why a boot ends when a program waits for a key that cannot reach it
+// (emulator-worker.js tells).
+const KEY_WAIT_LOST = "a command waited for a key, which this browser cannot hand DOSBox-X: "
+    + "it gives the page no shared memory";
+
 function sharedKeys() {
-    if (BUILD !== "wdosbox-x" || !self.crossOriginIsolated || typeof SharedArrayBuffer !== "function") {
+    if (BUILD !== "wdosbox-x" || !SHARED_MEMORY) {
         return null;
     }
     return new Int32Array(new SharedArrayBuffer(Int32Array.BYTES_PER_ELEMENT * ring.INTS));
@@ -109,6 +118,8 @@ export class Emulator {
             const data = event.data;
             if (data?.beat !== undefined) {
                 this.onBeat(data);
+            } else if (data?.clockPage === "key wait lost") {
+                this.fail(KEY_WAIT_LOST);
             } else if (data?.name !== undefined) {
                 if (handler === null) {
                     early.push(data);

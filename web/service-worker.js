@@ -138,6 +138,26 @@ async function newReleaseTakingOver() {
     return takeOver;
 }
 
+// Every answer carries cross-origin isolation, whatever the host sent: a
+// page this worker controls is isolated on a static host that sends no
+// headers of ours too (site-cache.js loads a first visit again under it),
+// which DOSBox-X's usual build needs to take keys while MORE, PAUSE or
+// CHOICE waits. Everything the site loads is its own, so nothing breaks.
+const ISOLATION_HEADERS = [["Cross-Origin-Opener-Policy", "same-origin"],
+                           ["Cross-Origin-Embedder-Policy", "require-corp"]];
+
+function isolated(response) {
+    if (response.type === "opaque" || response.type === "opaqueredirect" || response.status === 0
+        || ISOLATION_HEADERS.every(([name, value]) => response.headers.get(name) === value)) {
+        return response;
+    }
+    const headers = new Headers(response.headers);
+    for (const [name, value] of ISOLATION_HEADERS) {
+        headers.set(name, value);
+    }
+    return new Response(response.body, { status: response.status, statusText: response.statusText, headers });
+}
+
 // A file the cache lacks (the other emulator build, or one the browser
 // evicted) comes from the network and is kept if it is this release's.
 async function answer(event, path) {
@@ -159,6 +179,6 @@ async function answer(event, path) {
 self.addEventListener("fetch", (event) => {
     const path = event.request.method === "GET" ? sitePath(event.request.url) : null;
     if (path !== null) {
-        event.respondWith(answer(event, path));
+        event.respondWith(answer(event, path).then(isolated));
     }
 });

@@ -29,6 +29,9 @@ export function handOver(url, response) {
     return response;
 }
 
+// Why the page loads itself again, kept for the page it loads into to say.
+const RELOADED_FOR = "clock-reloaded-for";
+
 // A new release that takes over while this page is open controls it from
 // then on: the page's files are the old release's, the worker's the new
 // one's.
@@ -43,22 +46,96 @@ navigator.serviceWorker?.addEventListener("controllerchange", () => {
 // DOS had anyway.
 export async function reloadIfReplaced() {
     if (replaced) {
+        try {
+            sessionStorage.setItem(RELOADED_FOR, "The page loaded itself again: a new release of the site "
+                                   + "took over while it was open.");
+        } catch {
+            // it loads itself again all the same
+        }
         location.reload();
         await new Promise(() => {});
     }
 }
 
-export async function keepSite(build) {
-    if (registered || !("serviceWorker" in navigator)) {
-        return;
-    }
+// The registration, or null where the browser allows no worker here (a
+// private window, say): every visit then loads from the network.
+async function register(build) {
     registered = true;
     await Promise.all(handing.splice(0));
     try {
-        await navigator.serviceWorker.register("service-worker.js?build=" + encodeURIComponent(build));
+        return await navigator.serviceWorker.register("service-worker.js?build=" + encodeURIComponent(build));
     } catch (error) {
-        // A browser that allows no worker here (a private window, say)
-        // loads every visit from the network, as without one.
         console.info("the site is not kept for later visits: " + error.message);
+        return null;
     }
+}
+
+export async function keepSite(build) {
+    if (!registered && "serviceWorker" in navigator) {
+        await register(build);
+    }
+}
+
+// Whether the registration's worker became active (rather than failing
+// to install).
+function activated(registration) {
+    return new Promise((resolve) => {
+        const look = () => {
+            const worker = registration.installing ?? registration.waiting ?? registration.active;
+            if (worker === null || worker.state === "redundant") {
+                resolve(false);
+            } else if (worker.state === "activated") {
+                resolve(true);
+            } else {
+                worker.addEventListener("statechange", look, { once: true });
+            }
+        };
+        look();
+    });
+}
+
+const ISOLATED_RELOAD = "The page loaded itself again under its service worker, which makes it "
+    + "cross-origin isolated, as MORE needs in this browser to get its key.";
+
+// Why this page was loaded again (here, or by isolate below), once: null
+// on any other load.
+export function reloadedFor() {
+    try {
+        const why = sessionStorage.getItem(RELOADED_FOR);
+        sessionStorage.removeItem(RELOADED_FOR);
+        return why;
+    } catch {
+        return null;
+    }
+}
+
+// needsIt: whether the emulator build needs shared memory for a key that
+// a program waits for. A host that sends no isolation headers gets them
+// from the service worker for the pages it controls: a first visit
+// registers it before DOS boots and loads itself again under it. Once a
+// tab: a page the worker did not isolate either goes on as it is.
+const ISOLATING = "clock-isolating";
+
+export async function isolate(build, needsIt, say) {
+    if (self.crossOriginIsolated || !needsIt || controlled() || registered || !("serviceWorker" in navigator)) {
+        return;
+    }
+    try {
+        if (sessionStorage.getItem(ISOLATING) !== null) {
+            return;
+        }
+        sessionStorage.setItem(ISOLATING, "tried");
+    } catch {
+        // Without session storage a second load would not know it is one.
+        return;
+    }
+    say("Setting up the page's service worker, which gives it the shared memory that MORE needs in this "
+        + "browser to get its key; the page then loads itself again…");
+    const registration = await register(build);
+    if (registration === null || !(await activated(registration))) {
+        return;
+    }
+    sessionStorage.setItem(RELOADED_FOR, ISOLATED_RELOAD);
+    location.reload();
+    await new Promise(() => {});
 }

@@ -1,7 +1,9 @@
 // Opens the CLOCK page in a browser engine and types into it the way one
 // scenario says: a phone's taps and text field (phone), the command
-// buttons over a waiting MORE (more, and more-nojspi in Chromium without
-// JavaScript Promise Integration), AltGr characters as Windows and Linux
+// buttons over a waiting MORE (more), PAUSE and CHOICE given their key
+// (pause, choice; each SCENARIO-nojspi in Chromium without JavaScript
+// Promise Integration), MORE where no key can reach it (no-shared-memory,
+// WebKit without SharedArrayBuffer), AltGr characters as Windows and Linux
 // send them (altgr), the browser's shortcuts and the key that leaves the
 // screen (shortcuts), keys typed and held as the page restarts DOS
 // (restart). Judges nothing: it leaves the SNAP.COM screens it
@@ -27,6 +29,7 @@ const BUTTONS_TIMEOUT_MS = 20000;
 // Chromium without JavaScript Promise Integration, as WebKit is: the page
 // takes DOSBox-X's usual build.
 const NO_JSPI = "delete WebAssembly.Suspending; delete WebAssembly.promising;";
+const NO_JSPI_SUFFIX = "-nojspi";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const results = {};
@@ -114,6 +117,89 @@ async function burst(page, events) {
     }, events);
 }
 
+// Runs in the page: from now on, what the DOS shell writes is kept in
+// window.dosOutput, and every text of the status line in window.statuses.
+async function listen() {
+    const ci = await window.clockPage.ready;
+    window.dosOutput = "";
+    ci.events().onStdout((text) => {
+        window.dosOutput += text;
+    });
+    const status = document.getElementById("status");
+    window.statuses = [status.textContent];
+    new MutationObserver(() => window.statuses.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+}
+
+// Until the shell has written text: the command that wrote it waits for
+// its key then.
+// A program (CHOICE) writes through DOS, not the shell: that it runs is
+// the sign then.
+async function shellWrote(page, text, program) {
+    const deadline = Date.now() + BUTTONS_TIMEOUT_MS;
+    while (!(await page.evaluate(async ({ text, program }) => (program
+        ? (await (await window.clockPage.ready).getRunningProgram()) === program
+        : window.dosOutput.includes(text)), { text, program }))) {
+        if (Date.now() > deadline) {
+            results.dosOutput = await page.evaluate(() => window.dosOutput);
+            throw new Error("the shell did not write " + JSON.stringify(text) + " within "
+                            + BUTTONS_TIMEOUT_MS / 1000 + " s");
+        }
+        await sleep(100);
+    }
+}
+
+// What the page was when DOS came to its prompt.
+async function pageState(page) {
+    Object.assign(results, await page.evaluate(() => ({
+        boots: window.clockPage.boots,
+        status: document.getElementById("status").textContent,
+        isolated: self.crossOriginIsolated === true,
+        sharedMemory: typeof SharedArrayBuffer === "function",
+        wasm: performance.getEntriesByType("resource")
+            .map((entry) => entry.name.split("/").pop()).filter((name) => name.endsWith(".wasm")),
+        manuals: [...document.querySelectorAll("pre[data-file]")].map((pre) => pre.textContent.slice(0, 40)),
+    })));
+    // The site's own links (the downloads, the licence), as this page gets
+    // them; the others lead to other hosts.
+    results.links = await page.evaluate(async () => {
+        const own = [...document.querySelectorAll("a[href]")].filter((link) => link.origin === location.origin);
+        return Object.fromEntries(await Promise.all(own.map(async (link) => {
+            try {
+                const response = await fetch(link.href);
+                return [link.getAttribute("href"), response.status + " " + (await response.blob()).size];
+            } catch (error) {
+                return [link.getAttribute("href"), error.message];
+            }
+        })));
+    });
+}
+
+// The emulator's licence opened in the tab, as its link does: its text,
+// and whether that page is isolated too.
+async function licence(page) {
+    await page.open(new URL("emulators/LICENSE.txt", url).href);
+    results.licence = await page.evaluate(() => ({
+        text: document.body.textContent.slice(0, 60), isolated: self.crossOriginIsolated === true,
+    }));
+}
+
+// A command that waits for a key: typed, its key pressed once the shell
+// has shown that it waits, then a command to show what followed.
+async function waitsForKey(page, { line, shows, program, key, after }) {
+    await pageState(page);
+    await page.evaluate(listen);
+    await typeLine(page, line);
+    await shellWrote(page, shows, program);
+    await page.press(key);
+    for (const command of after) {
+        await typeLine(page, command);
+    }
+    await typeLine(page, "SNAP 1 " + cases.screen);
+    await fetchScreen(page, cases.screen);
+    results.boots = await page.evaluate(() => window.clockPage.boots);
+}
+
 const scenarios = {
     // Only the means a phone visitor has: taps, and text put into the field
     // as a phone keyboard does (an input event, no key event). The second
@@ -154,7 +240,25 @@ const scenarios = {
         });
     },
 
+    pause: (page) => waitsForKey(page, cases.wait),
+    choice: (page) => waitsForKey(page, cases.wait),
+
+    // MORE, from its button, stops DOS where the emulator can get no key:
+    // the page says so before, and why as it boots DOS again.
+    async "no-shared-memory"(page) {
+        await pageState(page);
+        await page.evaluate(listen);
+        await page.click("button[data-command='TYPE CLOCKRU.TXT | MORE']");
+        const deadline = Date.now() + BOOT_TIMEOUT_MS;
+        while (await page.evaluate(() => window.clockPage.boots) < 2 && Date.now() < deadline) {
+            await sleep(100);
+        }
+        const boot = await page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
+        results.afterLoss = { ...boot, statuses: await page.evaluate(() => window.statuses) };
+    },
+
     async more(page) {
+        await pageState(page);
         await page.click("button[data-command='TYPE CLOCKRU.TXT | MORE']");
         await page.click("button[data-command='CLOCK 1 25 1']");
         await buttonsDone(page);
@@ -261,18 +365,27 @@ async function main() {
     const device = scenario === "phone"
         ? { viewport: { width: 390, height: 844 }, scale: 3, touch: true,
             initScript: "delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;" }
-        : scenario === "more-nojspi"
+        : scenario.endsWith(NO_JSPI_SUFFIX)
             ? { viewport: { width: 1366, height: 768 }, initScript: NO_JSPI }
+            : scenario === "no-shared-memory"
+            ? { viewport: { width: 1366, height: 768 }, sharedMemory: false }
             : scenario === "screen"
             ? { viewport: { width: 1920, height: 1080 }, scale: 1.25 }
             : { viewport: { width: 1366, height: 768 } };
     const page = await launch(engine, { executable, proxy, ...device });
+    // The page's, not the licence's: a text page gets the browser asking
+    // for an icon the site does not have.
+    let problems = null;
     try {
         await (scenario === "restart" ? gaveUp(page) : booted(page));
-        await (scenario === "more-nojspi" ? scenarios.more : scenarios[scenario])(page);
+        await scenarios[scenario.replace(NO_JSPI_SUFFIX, "")](page);
+        if (cases.licence) {
+            problems = await page.problems();
+            await licence(page);
+        }
     } finally {
         fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");
-        const problems = await page.problems();
+        problems ??= await page.problems();
         fs.writeFileSync(path.join(outDir, "problems.txt"), problems.join("\n") + "\n");
         await page.close();
     }

@@ -18,7 +18,7 @@ const fs = require("fs");
 const path = require("path");
 const readline = require("readline");
 const { exitOnError, launch } = require("./engines/index.js");
-const { waitForPrompt } = require("./page_ready.js");
+const { settled, waitForPrompt } = require("./page_ready.js");
 
 const [engine, url, outDir, executable, proxy] = process.argv.slice(2);
 
@@ -162,6 +162,10 @@ async function main() {
             const plan = JSON.parse(line.value);
             const counter = engine === "chromium" ? await wireCounter(session) : null;
             await session.open(url);
+            // A first visit on a host that sends no isolation headers may
+            // load itself again first (web/site-cache.js): the visit is
+            // judged on the page it loaded into.
+            await settled(session, BOOT_TIMEOUT_MS);
             const [frame, boot, reloaded] = await booted(session);
             await sleep(SETTLE_MS);
             const worker = boot.reached ? await session.evaluate(workerSettled, { limitMs: WORKER_TIMEOUT_MS, newRelease: plan.newRelease }) : null;

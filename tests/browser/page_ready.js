@@ -40,10 +40,34 @@ function waitForPrompt(limitMs) {
     });
 }
 
+// Until the page has begun to boot (window.clockPage is there): a first
+// visit on a host that sends no isolation headers loads itself again under
+// its service worker before that (web/site-cache.js), and a script run in
+// the page that goes ends with it.
+async function settled(session, limitMs) {
+    const deadline = Date.now() + limitMs;
+    for (;;) {
+        try {
+            if (await session.evaluate(() => window.clockPage !== undefined)) {
+                return;
+            }
+        } catch (error) {
+            if (Date.now() > deadline) {
+                throw error;
+            }
+        }
+        if (Date.now() > deadline) {
+            throw new Error("the page did not begin to boot DOS within " + limitMs / 1000 + " s");
+        }
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+}
+
 // Opens url and waits for DOS's prompt. An error thrown in the page while
 // DOS boots means it will not get there: no need to sit out the limit.
 async function openAtPrompt(session, url, limitMs) {
     await session.open(url);
+    await Promise.race([session.crashed, settled(session, limitMs)]);
     const boot = await Promise.race([session.crashed, session.evaluate(waitForPrompt, limitMs)]);
     if (!boot.reached) {
         throw new Error("DOS did not reach its prompt: " + boot.error);
@@ -51,4 +75,4 @@ async function openAtPrompt(session, url, limitMs) {
     return boot;
 }
 
-module.exports = { openAtPrompt, waitForPrompt };
+module.exports = { openAtPrompt, settled, waitForPrompt };

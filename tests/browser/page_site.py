@@ -66,14 +66,17 @@ def recording(server, log):
 
 
 @contextlib.contextmanager
-def served(site, engine, wrap=None, servers=None):
+def served(site, engine, wrap=None, servers=None, plain_host=False):
     """Yields (base URL, request log, proxy or None, environment for the
     driver). wrap(server), if given, may wrap the server's handler first;
     the server is added to the list servers, if given, for a caller that
-    reads its count of bytes sent."""
+    reads its count of bytes sent. With plain_host the server sends none
+    of the site's headers (no cross-origin isolation), as a static host
+    such as Python's http.server."""
     log = []
     with contextlib.ExitStack() as stack:
-        server = stack.enter_context(web_server.serve(site, 0, quiet=True))
+        headers = () if plain_host else web_server.SITE_HEADERS
+        server = stack.enter_context(web_server.serve(site, 0, quiet=True, site_headers=headers))
         if wrap is not None:
             wrap(server)
         if servers is not None:

@@ -16,8 +16,18 @@ phone (Chromium only): a phone (Chromium's emulation) types CLOCK 80 1 1 with ta
   in full screen, landscape, the screen and the keys fit the window.
 more: the MORE button, then CLOCK 1 25 1: MORE is ended, the command typed
   whole and rejected for its row, in the emulator DOS started in.
-more-nojspi (Chromium only): the same without JavaScript Promise
-  Integration, so in DOSBox-X's usual build, as in WebKit.
+pause, choice: PAUSE, and CHOICE /C:YN, get their key once they wait (N
+  makes CHOICE's errorlevel 2), in the emulator DOS started in.
+SCENARIO-nojspi (Chromium only): more, pause or choice without JavaScript
+  Promise Integration, so in DOSBox-X's usual build, as in WebKit.
+SCENARIO.plain-host: more, pause or choice served as a plain static host
+  serves (no cross-origin isolation headers): where the usual build needs
+  shared memory, the page loads itself again under its service worker,
+  isolated, and its status line says why; nowhere else.
+no-shared-memory (WebKit only): WebKitGTK without SharedArrayBuffer (no
+  JSC_useSharedArrayBuffer), on a plain host: the status line warns at the
+  prompt that MORE stops DOS, and says why as the page boots DOS again
+  after the MORE button.
 altgr: characters made with AltGr, as Windows and Linux send them, reach
   DOS as themselves; Ctrl and Ctrl+Alt with a letter stay chords.
 screen (Chromium only): on a desktop, a DOS pixel is a whole number of
@@ -141,11 +151,29 @@ RESTART_LINE = "ECHO PLAINWORD"
 RESTART_TAIL = ["C:\\>^C", "C:\\>" + RESTART_LINE, "PLAINWORD", "C:\\>RESCAN"]
 
 
+# The commands that wait for a key: typed, what the shell shows as it
+# waits (or the program then running), the key, and what is typed after it.
+WAITS = {
+    "pause": {"line": "PAUSE", "shows": "Press any key", "key": "KeyX", "after": []},
+    "choice": {"line": "CHOICE /C:YN Go on", "program": "CHOICE", "key": "KeyN",
+               "after": ["IF ERRORLEVEL 2 ECHO CHOSE-N"]},
+}
+# A host's suffix of the case's name, and whether it sends no isolation
+# headers (as Python's http.server).
+HOSTS = {"": False, ".plain-host": True}
+NO_JSPI = "-nojspi"
+USUAL_BUILD = ["wdosbox-x.wasm"]
+
+
 def cases_for(scenario):
     if scenario == "phone":
         return {"lines": PHONE_LINES, "screen": "P.BIN"}
-    if scenario in ("more", "more-nojspi", "screen"):
+    if scenario in ("more", "screen"):
         return {"screen": "M.BIN"}
+    if scenario in WAITS:
+        return {"wait": WAITS[scenario], "screen": "W.BIN"}
+    if scenario == "no-shared-memory":
+        return {}
     if scenario == "restart":
         burst = [e for char in BURST for e in key_events("Key" + char.upper(), char)]
         return {"burst": burst + [CTRL_DOWN], "field": BURST[:10],
@@ -207,15 +235,77 @@ def judge_more(checks, out, results):
     checks.expect(not any("Bad command" in line for line in lines),
                   "a command was typed into MORE: \"Bad command\" on the screen", snap)
     checks.rejection(snap, "CLOCK 1 25 1", 2)
-    # A trap in MORE makes the page boot DOS again, which then takes the
-    # command at its prompt.
+
+
+def judge_pause(checks, out, results):
+    snap = snapshot(checks, out, "W.BIN")
+    if snap is None:
+        return
+    lines = screen_lines(snap)
+    shown = [i for i, line in enumerate(lines) if line.startswith("Press any key")]
+    if checks.expect(shown, "PAUSE showed no \"Press any key\"", snap):
+        # Its key taken by PAUSE, not typed at the prompt after it.
+        after = [line for line in lines[shown[-1] + 1:] if line]
+        checks.expect(after[:1] == ["C:\\>SNAP 1 W.BIN"], "after PAUSE DOS shows %s" % after, snap)
+
+
+def judge_choice(checks, out, results):
+    snap = snapshot(checks, out, "W.BIN")
+    if snap is None:
+        return
+    lines = screen_lines(snap)
+    checks.expect(any("Go on" in line and "[Y,N]?" in line for line in lines), "CHOICE did not ask", snap)
+    checks.expect("CHOSE-N" in lines, "CHOICE did not take N (no CHOSE-N under its IF)", snap)
+
+
+def judge_waited(checks, results, plain_host, usual_build):
+    """For a command that waits: DOS booted once; the build the engine
+    takes, with the shared memory the usual build needs; the site's links,
+    manuals and licence working under isolation; a page loaded again,
+    saying so on its status line, only where the host leaves that build
+    without shared memory. (WebKit tells a reload into another browsing
+    context group as a navigation: the status line is the page's own word
+    for it.)"""
+    build = results.get("wasm")
+    checks.expect((build == USUAL_BUILD) == usual_build,
+                  "the page took %s, %s DOSBox-X's usual build" % (build, "not" if usual_build else "which is"))
+    if usual_build:
+        checks.expect(results.get("isolated") and results.get("sharedMemory"),
+                      "DOSBox-X's usual build runs with cross-origin isolation %s and shared memory %s"
+                      % (results.get("isolated"), results.get("sharedMemory")))
+    # What the page offers beside DOS works under isolation too.
+    links = results.get("links") or {}
+    checks.expect(len(links) == 4 and all(got.startswith("200 ") and got != "200 0" for got in links.values()),
+                  "the page's links gave %s" % links)
+    manuals = results.get("manuals") or []
+    checks.expect(len(manuals) == 2 and all(m and not m.startswith("(not loaded") for m in manuals),
+                  "the manuals show %s" % manuals)
+    if plain_host:
+        seen = results.get("licence") or {}
+        shown = "GNU GENERAL PUBLIC LICENSE" in seen.get("text", "")
+        checks.expect(shown and (seen.get("isolated") or not usual_build), "the licence's page showed %s" % seen)
+    # A wait that traps makes the page boot DOS again, which then takes
+    # what follows at its prompt.
     checks.expect(results.get("boots") == 1, "DOS was booted %s times" % results.get("boots"))
+    reload = plain_host and usual_build
+    status = results.get("status") or ""
+    checks.expect(("loaded itself again" in status) is reload,
+                  "at the prompt the status line says %r: %s" % (status, "not that the page loaded itself again, "
+                                                                 "nor why" if reload else "a reload it needed not"))
 
 
-def judge_more_nojspi(checks, out, results):
-    checks.expect(results.get("wasm") == ["wdosbox-x.wasm"],
-                  "the page took %s, not DOSBox-X's usual build" % results.get("wasm"))
-    judge_more(checks, out, results)
+def judge_no_shared_memory(checks, out, results):
+    checks.expect(results.get("sharedMemory") is False, "the premise fails: the page has a SharedArrayBuffer")
+    judge_waited(checks, {**results, "sharedMemory": True}, True, True)
+    status = results.get("status") or ""
+    checks.expect("no shared memory" in status and "MORE" in status,
+                  "at the prompt the status line says %r: no word of MORE stopping DOS" % status)
+    after = results.get("afterLoss") or {}
+    checks.expect(after.get("reached") and after.get("boots") == 2,
+                  "after MORE DOS did not start again once: %s" % json.dumps(after))
+    said = [text for text in after.get("statuses", []) if text.startswith("DOS stopped")]
+    checks.expect(said and all("no shared memory" in text and "key" in text for text in said),
+                  "as it booted DOS again the status line said %s: not why" % said)
 
 
 def held_at_presses(sent, key):
@@ -290,25 +380,38 @@ SCENARIOS = {
     "altgr": (judge_altgr, EVERY_ENGINE),
     "shortcuts": (judge_shortcuts, EVERY_ENGINE),
     "restart": (judge_restart, EVERY_ENGINE),
-    "more": (judge_more, EVERY_ENGINE),
-    # DOSBox-X's usual build, which WebKit runs, waits for MORE's key
-    # otherwise than the other (web/emulator-worker.js).
-    "more-nojspi": (judge_more_nojspi, ("chromium",)),
     "phone": (judge_phone, ("chromium",)),
     "screen": (judge_screen, ("chromium",)),
+    "no-shared-memory": (judge_no_shared_memory, ("webkit",)),
 }
+# The commands that wait for a key, each on both hosts, in every engine
+# and in Chromium without JavaScript Promise Integration (SCENARIO-nojspi):
+# DOSBox-X's usual build, which WebKit runs too, waits for the key otherwise
+# than the other (web/emulator-worker.js), through shared memory.
+WAITING = {"more": judge_more, "pause": judge_pause, "choice": judge_choice}
+for _name, _judge in WAITING.items():
+    for _host in HOSTS:
+        SCENARIOS[_name + _host] = (_judge, EVERY_ENGINE)
+        SCENARIOS[_name + NO_JSPI + _host] = (_judge, ("chromium",))
 
 
 class KeysCase(judging.BrowserCase):
-    def run_case(self, scenario):
-        out = self.out("%s-%s" % (self.engine, scenario))
+    def run_case(self, name):
+        out = self.out("%s-%s" % (self.engine, name))
+        scenario, host = name, ""
+        if name.endswith(tuple(h for h in HOSTS if h)):
+            scenario, _, host = name.partition(".")
+            host = "." + host
+        plain_host = HOSTS[host] or scenario == "no-shared-memory"
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
-            json.dump(cases_for(scenario), f)
+            # The licence's page, after the rest, where the page may be isolated by its worker.
+            json.dump(dict(cases_for(scenario.replace(NO_JSPI, "")), licence=plain_host), f)
         try:
             # Three downloads that do not compile: three boots that fail.
             wrap = (test_recovery.spoiling({"corrupt wasm": 3}, threading.Lock(), self.options.site)
                     if scenario == "restart" else None)
-            with page_site.served(self.options.site, self.engine, wrap) as (base, _, proxy, env):
+            with page_site.served(self.options.site, self.engine, wrap, plain_host=plain_host) as (base, _, proxy,
+                                                                                                    env):
                 status = self.drive([self.options.node, os.path.join(HERE, "drive_keys.js"), scenario, self.engine,
                                      base, self.options.snap, f.name, out, self.executable]
                                     + ([proxy] if proxy else []), env, DRIVER_TIMEOUT_S)
@@ -317,17 +420,34 @@ class KeysCase(judging.BrowserCase):
 
         self.expect(status == 0, "the browser driver ended with %s" % status)
         # The boots that fail say so on the console, as they should.
-        self.judge_problems(out, only_page_errors=scenario == "restart")
+        self.judge_problems(out, only_page_errors=scenario in ("restart", "no-shared-memory"))
         results_file = os.path.join(out, "results.json")
         if self.expect(os.path.exists(results_file), "the browser driver wrote no results"):
             with open(results_file) as r:
                 results = json.load(r)
             if status == 0:
-                SCENARIOS[scenario][0](self, out, results)
+                SCENARIOS[name][0](self, out, results)
+                if name.split(".")[0].replace(NO_JSPI, "") in WAITING:
+                    judge_waited(self, results, plain_host, self.engine == "webkit" or NO_JSPI in scenario)
+
+
+def on_host(name, host):
+    return host == "" or name.endswith(host)
 
 
 judging.per_engine(KeysCase, globals(),
-                   names=lambda engine: [name for name, (_, engines) in SCENARIOS.items() if engine in engines])
+                   names=lambda engine: [name for name, (_, engines) in SCENARIOS.items()
+                                         if engine in engines and on_host(name, "")])
+# A case on another host is browser.ENGINE.SCENARIO.HOST: a class of its
+# own for each scenario, since a case's method name holds no ".".
+for _engine in page_site.ENGINES:
+    for _name, (_, _engines) in SCENARIOS.items():
+        _scenario, _, _host = _name.partition(".")
+        if _host and _engine in _engines:
+            _class = judging.add_class(globals(), "KeysCase%s%s%s" % (_engine.capitalize(), _scenario.capitalize(),
+                                                                    _host.title().replace("-", "")),
+                                       KeysCase, engine=_engine, ctest_prefix="browser.%s.%s" % (_engine, _scenario))
+            judging.add_cases(_class, [_host], lambda self, _, name=_name: KeysCase.run_case(self, name))
 
 
 if __name__ == "__main__":

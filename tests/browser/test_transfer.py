@@ -12,7 +12,7 @@ figures of each visit.
 
     test_transfer.py --list
     test_transfer.py --site build/web --out DIR [--executable PATH] [--node PATH]
-                     browser.chromium|firefox|webkit.transfer
+                     browser.chromium|firefox|webkit.transfer | browser.webkit.transfer.plain-host
 
 The case leaves what it saw in DIR/ENGINE-transfer.
 """
@@ -193,17 +193,20 @@ def judge_files(checks, digested, name, sites):
 
 class TransferCase(judging.BrowserCase):
     NEEDS = ("site",)
+    # Whether the server sends no isolation headers, as a plain static host.
+    plain_host = False
+
     def test_transfer(self):
         wasm = page_site.ENGINES[self.engine][1]
-        out = self.out(self.engine + "-transfer")
+        out = self.out(self.engine + "-transfer" + ("-plain-host" if self.plain_host else ""))
         servers = []
         state = {"cut": False}
         with tempfile.TemporaryDirectory(prefix="clock-release-") as scratch:
             sites = {"old": self.options.site, "new": new_release(self.options.site, scratch)}
             sites["files old"] = release_files(sites["old"], wasm)
             sites["files new"] = release_files(sites["new"], wasm)
-            with page_site.served(self.options.site, self.engine, cutting(state), servers=servers) as (base, _, proxy,
-                                                                                                     env):
+            with page_site.served(self.options.site, self.engine, cutting(state), servers=servers,
+                                  plain_host=self.plain_host) as (base, _, proxy, env):
                 status, output, sent = run_driver(self, out, base, proxy, env, servers[0], state, sites)
         self.driven(output)
         if status == judging.ENGINE_DID_NOT_START:
@@ -256,6 +259,12 @@ class TransferCase(judging.BrowserCase):
 
 
 judging.per_engine(TransferCase, globals())
+# WebKit's first visit to a host that sends no isolation headers loads the
+# page twice, the second time isolated under its service worker: within the
+# same limits. (Chromium and Firefox take a build that needs no isolation.)
+judging.add_cases(judging.add_class(globals(), "TransferCaseWebkitPlainHost", TransferCase, engine="webkit",
+                                    plain_host=True, ctest_prefix="browser.webkit.transfer", test_transfer=None),
+                  ["plain-host"], lambda self, _: TransferCase.test_transfer(self))
 
 
 if __name__ == "__main__":

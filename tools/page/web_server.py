@@ -255,7 +255,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 shutil.copyfileobj(f, self.wfile, COPY_CHUNK_BYTES)
 
     def end_headers(self):
-        for name, value in SITE_HEADERS:
+        for name, value in self.server.site_headers:
             self.send_header(name, value)
         super().end_headers()
 
@@ -293,9 +293,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 class SiteServer(http.server.ThreadingHTTPServer):
-    def __init__(self, address, site, quiet):
+    def __init__(self, address, site, quiet, site_headers):
         self.site = site
         self.quiet = quiet
+        self.site_headers = site_headers
         self._sent_bytes = 0
         self._count_lock = threading.Lock()
         super().__init__(address, Handler)
@@ -317,16 +318,18 @@ class SiteServer(http.server.ThreadingHTTPServer):
         super().handle_error(request, client_address)
 
 
-def serve(folder, port, quiet=False, notice=sys.stderr):
-    """A server bound to 127.0.0.1; port 0 takes any free one."""
+def serve(folder, port, quiet=False, notice=sys.stderr, site_headers=SITE_HEADERS):
+    """A server bound to 127.0.0.1; port 0 takes any free one. With
+    site_headers=() it sends none of the site's own headers, as a plain
+    static host does."""
     site = Site(folder)
     try:
-        return SiteServer(("127.0.0.1", port), site, quiet)
+        return SiteServer(("127.0.0.1", port), site, quiet, site_headers)
     except OSError as e:
         if e.errno != errno.EADDRINUSE or port == 0:
             raise
         print("port %d on 127.0.0.1 is taken; taking a free one" % port, file=notice)
-        return SiteServer(("127.0.0.1", 0), site, quiet)
+        return SiteServer(("127.0.0.1", 0), site, quiet, site_headers)
 
 
 def address(server):

@@ -164,12 +164,16 @@ async function launch(options) {
     // A fresh profile: MiniBrowser keeps what it stores under these.
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "clock-page-webkit-"));
     // SharedArrayBuffer where a page is cross-origin isolated, as Safari
-    // has it: WebKitGTK leaves it to this JavaScriptCore option.
+    // has it: WebKitGTK leaves it to this JavaScriptCore option, which
+    // sharedMemory: false leaves off, as a stock WebKitGTK has it.
     const env = {
         ...process.env, XDG_CACHE_HOME: path.join(profile, "cache"),
         XDG_DATA_HOME: path.join(profile, "data"), XDG_CONFIG_HOME: path.join(profile, "config"),
         JSC_useSharedArrayBuffer: "1",
     };
+    if (options.sharedMemory === false) {
+        delete env.JSC_useSharedArrayBuffer;
+    }
     let driver = null;
     let session;
     const viewport = options.viewport ?? DEFAULT_VIEWPORT;
@@ -197,7 +201,8 @@ async function launch(options) {
         actions: [{ type: "key", id: "keyboard", actions }],
     });
     const evaluate = async (fn, arg) => {
-        const script = `const done = arguments[arguments.length - 1];
+        // The listeners again first: a page that loaded itself again has lost them.
+        const script = COLLECTOR + `const done = arguments[arguments.length - 1];
             const arg = arguments[0];
             Promise.resolve().then(() => (${fn})(arg)).then(
                 (value) => done({ value }),
