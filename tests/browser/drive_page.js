@@ -20,7 +20,9 @@ const BOOT_TIMEOUT_MS = 90000;
 // DOS left at its prompt, nothing typed, before the clock is read against
 // this machine's: time the emulator's sleeps lost would show by then.
 const IDLE_MS = 10000;
-const START_SNAP_TICKS = 18;
+// The clock's first drawing comes at most a second (19 ticks) and a tick
+// after CLOCK's start, which the start commands made before the prompt.
+const START_SNAP_TICKS = 20;
 const SNAP_TICKS = 91;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -40,7 +42,7 @@ async function drive(session) {
     });
     fs.writeFileSync(path.join(outDir, "status.json"), JSON.stringify(status) + "\n");
 
-    // The clock's first drawing comes a second after its start.
+    // For the picture alone, which shows the clock once it has drawn.
     await sleep(2000);
     await session.screenshot(path.join(outDir, "page.png"));
 

@@ -20,6 +20,9 @@ const WATCH_MS = 100;
 // Boots that fail, one only when the page stops waiting for its emulated PC
 // to start, and one more.
 const OUTCOME_TIMEOUT_MS = 60000;
+// The clock's first drawing comes at most a second (19 ticks) and a tick
+// after CLOCK's start, which the start commands made before the prompt.
+const DRAWN_TICKS = 20;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -60,11 +63,9 @@ async function drive(session, seen) {
     if (outcome?.state !== "running") {
         return;
     }
-    // The clock's first drawing comes a second after its start.
-    await sleep(2000);
     await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
     await typeLine(session, "RESCAN");
-    await typeLine(session, "SNAP 18 S1.BIN");
+    await typeLine(session, "SNAP " + DRAWN_TICKS + " S1.BIN");
     fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
 }
 

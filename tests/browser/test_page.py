@@ -37,7 +37,7 @@ TICKS_PER_S = 1193182 / 65536
 
 
 # What each screen was typed as, for a failure's message.
-TYPED = {"S1.BIN": "SNAP 18 S1.BIN, after RESCAN, with no click on the page first",
+TYPED = {"S1.BIN": "SNAP 20 S1.BIN, after RESCAN, with no click on the page first",
          "S2.BIN": "SNAP 91 $-2.BIN, with Shift held for $",
          "S3.BIN": "SNAP 1 S3.BIN, after CLOCK 80 1 1"}
 
