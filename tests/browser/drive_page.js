@@ -24,11 +24,36 @@ const IDLE_MS = 10000;
 // after CLOCK's start, which the start commands made before the prompt.
 const START_SNAP_TICKS = 20;
 const SNAP_TICKS = 91;
+const ENTER_KEY = 257;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function note(line) {
     process.stdout.write(line + "\n");
+}
+
+// The host's time of each Enter as the page hands it on to DOS: a command
+// starts then, however far the page's key queue is behind the typing.
+async function timeEnters(session) {
+    await session.evaluate(async (enter) => {
+        const ci = await window.clockPage.ready;
+        const send = ci.sendKeyEvent;
+        window.driverEnters = [];
+        ci.sendKeyEvent = (key, pressed) => {
+            send.call(ci, key, pressed);
+            if (key === enter && pressed) {
+                window.driverEnters.push(Date.now());
+            }
+        };
+    }, ENTER_KEY);
+    let typed = 0;
+    return {
+        typeLine: async (text) => {
+            await typeLine(session, text);
+            return typed++;
+        },
+        at: (index) => session.evaluate((i) => window.driverEnters[i] ?? null, index),
+    };
 }
 
 async function drive(session) {
@@ -49,24 +74,23 @@ async function drive(session) {
     await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
 
     // No click first: the keys go wherever the page put the focus.
-    await typeLine(session, "RESCAN");
-    await typeLine(session, "SNAP " + START_SNAP_TICKS + " S1.BIN");
-    const startTypedAt = Date.now();
+    const enters = await timeEnters(session);
+    await enters.typeLine("RESCAN");
+    const startSnap = await enters.typeLine("SNAP " + START_SNAP_TICKS + " S1.BIN");
     fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
     note("start screen read");
 
     // "$" the way a visitor types it, Shift held over 4; the file is found
     // under this name only if "$" and "-" reached DOS as themselves.
     await sleep(IDLE_MS);
-    await typeLine(session, "CLS");
+    await enters.typeLine("CLS");
     await session.type("SNAP " + SNAP_TICKS + " ");
     await session.press("Shift+Digit4");
-    await typeLine(session, "-2.BIN");
-    const typedAt = Date.now();
+    const laterSnap = await enters.typeLine("-2.BIN");
     fs.writeFileSync(path.join(outDir, "S2.BIN"), await readWhenWritten(session, "$-2.BIN"));
     fs.writeFileSync(path.join(outDir, "typed.json"), JSON.stringify({
-        "S1.BIN": { typedAt: startTypedAt, snapTicks: START_SNAP_TICKS },
-        "S2.BIN": { typedAt, snapTicks: SNAP_TICKS },
+        "S1.BIN": { typedAt: await enters.at(startSnap), snapTicks: START_SNAP_TICKS },
+        "S2.BIN": { typedAt: await enters.at(laterSnap), snapTicks: SNAP_TICKS },
     }) + "\n");
     note("clock read again after " + IDLE_MS / 1000 + " s at the prompt");
 
