@@ -24,7 +24,8 @@ const IDLE_MS = 10000;
 // after CLOCK's start, which the start commands made before the prompt.
 const START_SNAP_TICKS = 20;
 const SNAP_TICKS = 91;
-const ENTER_KEY = 257;
+// Enter, and the keypad's, which Firefox's driver presses for it.
+const ENTER_KEYS = [257, 335];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -35,17 +36,17 @@ function note(line) {
 // The host's time of each Enter as the page hands it on to DOS: a command
 // starts then, however far the page's key queue is behind the typing.
 async function timeEnters(session) {
-    await session.evaluate(async (enter) => {
+    await session.evaluate(async (enters) => {
         const ci = await window.clockPage.ready;
         const send = ci.sendKeyEvent;
         window.driverEnters = [];
         ci.sendKeyEvent = (key, pressed) => {
             send.call(ci, key, pressed);
-            if (key === enter && pressed) {
+            if (enters.includes(key) && pressed) {
                 window.driverEnters.push(Date.now());
             }
         };
-    }, ENTER_KEY);
+    }, ENTER_KEYS);
     let typed = 0;
     return {
         typeLine: async (text) => {
