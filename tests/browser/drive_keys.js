@@ -16,7 +16,7 @@ const fs = require("fs");
 const path = require("path");
 const { exitOnError, launch } = require("./engines/index.js");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
-const { openAtPrompt, waitForPrompt } = require("./page_ready.js");
+const { DRAWN_TICKS, openAtPrompt, waitForPrompt } = require("./page_ready.js");
 
 const [scenario, engine, url, snapCom, casesFile, outDir, executable, proxy] = process.argv.slice(2);
 const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
@@ -30,9 +30,6 @@ const KEYS_TIMEOUT_MS = 10000;
 // once the page's one queue has handed its release to DOS, it has handed
 // on every key typed before it.
 const MARK = { code: "ShiftRight", key: 344 };
-// The clock's first drawing comes at most a second (19 ticks) and a tick
-// after CLOCK's start, which the start commands made before the prompt.
-const DRAWN_TICKS = 20;
 // Chromium without JavaScript Promise Integration, as WebKit is: the page
 // takes DOSBox-X's usual build.
 const NO_JSPI = "delete WebAssembly.Suspending; delete WebAssembly.promising;";

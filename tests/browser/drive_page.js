@@ -12,7 +12,7 @@ const fs = require("fs");
 const path = require("path");
 const { exitOnError, launch } = require("./engines/index.js");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
-const { openAtPrompt } = require("./page_ready.js");
+const { DRAWN_TICKS, openAtPrompt } = require("./page_ready.js");
 
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
@@ -20,9 +20,7 @@ const BOOT_TIMEOUT_MS = 90000;
 // DOS left at its prompt, nothing typed, before the clock is read against
 // this machine's: time the emulator's sleeps lost would show by then.
 const IDLE_MS = 10000;
-// The clock's first drawing comes at most a second (19 ticks) and a tick
-// after CLOCK's start, which the start commands made before the prompt.
-const START_SNAP_TICKS = 20;
+const START_SNAP_TICKS = DRAWN_TICKS;
 const SNAP_TICKS = 91;
 // Enter, and the keypad's, which Firefox's driver presses for it.
 const ENTER_KEYS = [257, 335];

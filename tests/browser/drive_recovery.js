@@ -13,6 +13,7 @@ const fs = require("fs");
 const path = require("path");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
 const { exitOnError, launch } = require("./engines/index.js");
+const { DRAWN_TICKS } = require("./page_ready.js");
 
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
@@ -20,9 +21,6 @@ const WATCH_MS = 100;
 // Boots that fail, one only when the page stops waiting for its emulated PC
 // to start, and one more.
 const OUTCOME_TIMEOUT_MS = 60000;
-// The clock's first drawing comes at most a second (19 ticks) and a tick
-// after CLOCK's start, which the start commands made before the prompt.
-const DRAWN_TICKS = 20;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -5,6 +5,11 @@
 
 "use strict";
 
+// The clock's first drawing comes at most a second (19 ticks) and a tick
+// after CLOCK's start, which the start commands made before the prompt.
+// A SNAP of this many ticks at the prompt finds it drawn.
+const DRAWN_TICKS = 20;
+
 function waitForPrompt(limitMs) {
     return new Promise((resolve) => {
         const outcome = (reached, error) => {
@@ -51,4 +56,4 @@ async function openAtPrompt(session, url, limitMs) {
     return boot;
 }
 
-module.exports = { openAtPrompt, waitForPrompt };
+module.exports = { DRAWN_TICKS, openAtPrompt, waitForPrompt };
