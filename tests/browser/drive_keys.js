@@ -18,7 +18,7 @@ const fs = require("fs");
 const path = require("path");
 const { exitOnError, launch } = require("./engines/index.js");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
-const { openAtPrompt, waitForPrompt } = require("./page_ready.js");
+const { DRAWN_TICKS, openAtPrompt, waitForPrompt } = require("./page_ready.js");
 
 const [scenario, engine, url, snapCom, casesFile, outDir, executable, proxy] = process.argv.slice(2);
 const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
@@ -26,6 +26,12 @@ const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
 const BOOT_TIMEOUT_MS = 90000;
 const GIVE_UP_TIMEOUT_MS = 60000;
 const BUTTONS_TIMEOUT_MS = 20000;
+// Only a page that has lost the keys takes this long to hand them on.
+const KEYS_TIMEOUT_MS = 10000;
+// Right Shift, pressed alone, types nothing in DOS and no case holds it:
+// once the page's one queue has handed its release to DOS, it has handed
+// on every key typed before it.
+const MARK = { code: "ShiftRight", key: 344 };
 // Chromium without JavaScript Promise Integration, as WebKit is: the page
 // takes DOSBox-X's usual build.
 const NO_JSPI = "delete WebAssembly.Suspending; delete WebAssembly.promising;";
@@ -40,6 +46,7 @@ function note(line) {
 
 async function booted(page) {
     await openAtPrompt(page, url, BOOT_TIMEOUT_MS);
+    await countKeyUps(page);
     await putFile(page, "SNAP.COM", fs.readFileSync(snapCom));
     note("DOS is running");
 }
@@ -60,35 +67,93 @@ async function buttonsDone(page) {
     }
 }
 
+// Counts the key releases the page is given, wherever its focus is: some
+// engines hand a key on to the page after their action has ended.
+async function countKeyUps(page) {
+    await page.evaluate(() => {
+        window.driverKeyUps = 0;
+        window.addEventListener("keyup", () => window.driverKeyUps++, true);
+    });
+}
+
+// Until the page has been given `count` more key releases than `before`,
+// or the limit has passed (a key that left the page is the judge's to tell).
+async function keyUpsGiven(page, before, count) {
+    const deadline = Date.now() + KEYS_TIMEOUT_MS;
+    while (await page.evaluate(() => window.driverKeyUps) < before + count && Date.now() < deadline) {
+        await sleep(20);
+    }
+}
+
+async function typeGiven(page, text) {
+    const before = await page.evaluate(() => window.driverKeyUps);
+    await page.type(text);
+    await keyUpsGiven(page, before, [...text].length);
+}
+
 // Dispatches KeyboardEvents to the screen, as a browser would for a real
 // key, and tells for each whether the page cancelled it. `spy` also
-// records the emulator's key events they caused.
+// records the emulator's key events they caused: those the page's queue
+// hands on between a mark before them and one after.
 async function dispatch(page, events, spy) {
-    return page.evaluate(async ({ events, spy }) => {
+    const seen = await page.evaluate(async ({ events, spy, mark, limitMs }) => {
         const ci = await window.clockPage.ready;
-        // What was typed before is sent by now.
-        await new Promise((resolve) => setTimeout(resolve, 400));
-        const sent = [];
-        const send = ci.sendKeyEvent;
-        if (spy) {
-            ci.sendKeyEvent = (key, pressed) => {
-                sent.push([key, pressed]);
-                send.call(ci, key, pressed);
-            };
-        }
         const screen = document.getElementById("screen");
+        const sent = [];
+        let marks = 0;
+        const send = ci.sendKeyEvent;
+        ci.sendKeyEvent = (key, pressed) => {
+            send.call(ci, key, pressed);
+            if (key === mark.key) {
+                marks += pressed ? 0 : 1;
+            } else if (spy && marks === 1) {
+                sent.push([key, pressed]);
+            }
+        };
+        const marked = async (count) => {
+            for (const type of ["keydown", "keyup"]) {
+                screen.dispatchEvent(new KeyboardEvent(type, { bubbles: true, cancelable: true, code: mark.code,
+                                                               key: "Shift", location: 2 }));
+            }
+            const deadline = performance.now() + limitMs;
+            while (marks < count && performance.now() < deadline) {
+                await new Promise((resolve) => setTimeout(resolve, 10));
+            }
+            return marks >= count;
+        };
         const prevented = [];
-        for (const init of events) {
-            const event = new KeyboardEvent(init.type, { bubbles: true, cancelable: true, ...init });
-            screen.dispatchEvent(event);
-            prevented.push(event.defaultPrevented);
-            await new Promise((resolve) => setTimeout(resolve, 40));
+        try {
+            if (!(await marked(1))) {
+                return null;
+            }
+            for (const init of events) {
+                const event = new KeyboardEvent(init.type, { bubbles: true, cancelable: true, ...init });
+                screen.dispatchEvent(event);
+                prevented.push(event.defaultPrevented);
+                await new Promise((resolve) => setTimeout(resolve, 40));
+            }
+            if (!(await marked(2))) {
+                return null;
+            }
+        } finally {
+            ci.sendKeyEvent = send;
         }
-        // The page sends a key event every 15 ms at most.
-        await new Promise((resolve) => setTimeout(resolve, 400));
-        ci.sendKeyEvent = send;
         return { prevented, sent };
-    }, { events, spy });
+    }, { events, spy, mark: MARK, limitMs: KEYS_TIMEOUT_MS });
+    if (seen === null) {
+        throw new Error("the page's key queue handed no mark on to DOS within " + KEYS_TIMEOUT_MS / 1000 + " s");
+    }
+    return seen;
+}
+
+// Until the page shows its screen in full screen: the Fullscreen API's
+// change event, after the window's resize, or at once the page's own.
+async function fullScreen(page) {
+    const deadline = Date.now() + KEYS_TIMEOUT_MS;
+    while (!(await page.evaluate(() => document.getElementById("screen-box").classList.contains("full")))
+           && Date.now() < deadline) {
+        await sleep(20);
+    }
 }
 
 // Until the page has given up and shows Restart (the test's server
@@ -227,9 +292,16 @@ const scenarios = {
         await fetchScreen(page, cases.screen);
         results.screenKeyEvents = await page.evaluate(() => window.screenKeyEvents);
         await page.tap("#full-screen");
-        await sleep(500);
+        await fullScreen(page);
+        // The page fits the screen to the window on its resize event, before
+        // this listener, added after its own.
+        await page.evaluate(() => {
+            window.driverResized = new Promise((resolve) => window.addEventListener("resize", resolve, { once: true }));
+        });
         await page.resize({ width: 844, height: 390 });
-        await sleep(500);
+        await page.evaluate((limitMs) => Promise.race([window.driverResized,
+                                                       new Promise((resolve) => setTimeout(resolve, limitMs))]),
+                            KEYS_TIMEOUT_MS);
         results.full = await page.evaluate(() => {
             const box = (id) => document.getElementById(id).getBoundingClientRect();
             const screen = box("screen");
@@ -276,7 +348,7 @@ const scenarios = {
         await typeLine(page, "CLS");
         results.cases = {};
         for (const item of cases.cases) {
-            await page.type("REM " + item.name + " ");
+            await typeGiven(page, "REM " + item.name + " ");
             results.cases[item.name] = await dispatch(page, item.events, true);
             await page.press("Control+c");
         }
@@ -293,7 +365,7 @@ const scenarios = {
         }));
         results.page = await measure();
         await page.click("#full-screen");
-        await sleep(500);
+        await fullScreen(page);
         results.full = await measure();
     },
 
@@ -323,7 +395,7 @@ const scenarios = {
         await page.screenshot(path.join(outDir, "restart.png"));
         await putFile(page, "SNAP.COM", fs.readFileSync(snapCom));
         await typeLine(page, "RESCAN");
-        await typeLine(page, "SNAP 1 " + cases.screen);
+        await typeLine(page, "SNAP " + DRAWN_TICKS + " " + cases.screen);
         await fetchScreen(page, cases.screen);
     },
 
@@ -333,21 +405,24 @@ const scenarios = {
             results.cases[item.name] = await dispatch(page, item.events, true);
         }
         // Real key presses: Tab stays on the screen, Ctrl+] leaves it.
-        // Some engines hand a key on to the page after the action has ended.
-        const where = async () => {
-            await sleep(300);
-            return page.evaluate(() => ({
-                focus: document.activeElement.id, overlay: !document.getElementById("screen-focus").hidden,
-            }));
+        // Judged once the page has been given each key's release: its
+        // default action, and the page's own, have run by then.
+        // The overlay follows a focus that left on a timer of its own.
+        const where = () => page.evaluate(async () => {
+            await new Promise((resolve) => setTimeout(resolve));
+            return { focus: document.activeElement.id, overlay: !document.getElementById("screen-focus").hidden };
+        });
+        const press = async (key) => {
+            const before = await page.evaluate(() => window.driverKeyUps);
+            await page.press(key);
+            await keyUpsGiven(page, before, key.split("+").length);
+            return where();
         };
         await page.evaluate(() => document.getElementById("screen").focus());
-        await page.press("Tab");
-        results.afterTab = await where();
-        await page.press("Control+]");
-        results.afterLeave = await where();
-        await page.press("Enter");
-        results.afterEnter = await where();
-        await page.press("Control+]");
+        results.afterTab = await press("Tab");
+        results.afterLeave = await press("Control+]");
+        results.afterEnter = await press("Enter");
+        await press("Control+]");
         // An overlay that never shows is the judge's to tell.
         if ((await where()).overlay) {
             await page.click("#screen-focus");

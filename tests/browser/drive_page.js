@@ -12,7 +12,7 @@ const fs = require("fs");
 const path = require("path");
 const { exitOnError, launch } = require("./engines/index.js");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
-const { openAtPrompt } = require("./page_ready.js");
+const { DRAWN_TICKS, openAtPrompt } = require("./page_ready.js");
 
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
@@ -20,13 +20,39 @@ const BOOT_TIMEOUT_MS = 90000;
 // DOS left at its prompt, nothing typed, before the clock is read against
 // this machine's: time the emulator's sleeps lost would show by then.
 const IDLE_MS = 10000;
-const START_SNAP_TICKS = 18;
+const START_SNAP_TICKS = DRAWN_TICKS;
 const SNAP_TICKS = 91;
+// Enter, and the keypad's, which Firefox's driver presses for it.
+const ENTER_KEYS = [257, 335];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function note(line) {
     process.stdout.write(line + "\n");
+}
+
+// The host's time of each Enter as the page hands it on to DOS: a command
+// starts then, however far the page's key queue is behind the typing.
+async function timeEnters(session) {
+    await session.evaluate(async (enters) => {
+        const ci = await window.clockPage.ready;
+        const send = ci.sendKeyEvent;
+        window.driverEnters = [];
+        ci.sendKeyEvent = (key, pressed) => {
+            send.call(ci, key, pressed);
+            if (enters.includes(key) && pressed) {
+                window.driverEnters.push(Date.now());
+            }
+        };
+    }, ENTER_KEYS);
+    let typed = 0;
+    return {
+        typeLine: async (text) => {
+            await typeLine(session, text);
+            return typed++;
+        },
+        at: (index) => session.evaluate((i) => window.driverEnters[i] ?? null, index),
+    };
 }
 
 async function drive(session) {
@@ -40,31 +66,30 @@ async function drive(session) {
     });
     fs.writeFileSync(path.join(outDir, "status.json"), JSON.stringify(status) + "\n");
 
-    // The clock's first drawing comes a second after its start.
+    // For the picture alone, which shows the clock once it has drawn.
     await sleep(2000);
     await session.screenshot(path.join(outDir, "page.png"));
 
     await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
 
     // No click first: the keys go wherever the page put the focus.
-    await typeLine(session, "RESCAN");
-    await typeLine(session, "SNAP " + START_SNAP_TICKS + " S1.BIN");
-    const startTypedAt = Date.now();
+    const enters = await timeEnters(session);
+    await enters.typeLine("RESCAN");
+    const startSnap = await enters.typeLine("SNAP " + START_SNAP_TICKS + " S1.BIN");
     fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
     note("start screen read");
 
     // "$" the way a visitor types it, Shift held over 4; the file is found
     // under this name only if "$" and "-" reached DOS as themselves.
     await sleep(IDLE_MS);
-    await typeLine(session, "CLS");
+    await enters.typeLine("CLS");
     await session.type("SNAP " + SNAP_TICKS + " ");
     await session.press("Shift+Digit4");
-    await typeLine(session, "-2.BIN");
-    const typedAt = Date.now();
+    const laterSnap = await enters.typeLine("-2.BIN");
     fs.writeFileSync(path.join(outDir, "S2.BIN"), await readWhenWritten(session, "$-2.BIN"));
     fs.writeFileSync(path.join(outDir, "typed.json"), JSON.stringify({
-        "S1.BIN": { typedAt: startTypedAt, snapTicks: START_SNAP_TICKS },
-        "S2.BIN": { typedAt, snapTicks: SNAP_TICKS },
+        "S1.BIN": { typedAt: await enters.at(startSnap), snapTicks: START_SNAP_TICKS },
+        "S2.BIN": { typedAt: await enters.at(laterSnap), snapTicks: SNAP_TICKS },
     }) + "\n");
     note("clock read again after " + IDLE_MS / 1000 + " s at the prompt");
 

@@ -13,6 +13,7 @@ const fs = require("fs");
 const path = require("path");
 const { putFile, readWhenWritten, typeLine } = require("./dos_files.js");
 const { exitOnError, launch } = require("./engines/index.js");
+const { DRAWN_TICKS } = require("./page_ready.js");
 
 const [engine, url, snapCom, outDir, executable, proxy] = process.argv.slice(2);
 
@@ -60,11 +61,9 @@ async function drive(session, seen) {
     if (outcome?.state !== "running") {
         return;
     }
-    // The clock's first drawing comes a second after its start.
-    await sleep(2000);
     await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
     await typeLine(session, "RESCAN");
-    await typeLine(session, "SNAP 18 S1.BIN");
+    await typeLine(session, "SNAP " + DRAWN_TICKS + " S1.BIN");
     fs.writeFileSync(path.join(outDir, "S1.BIN"), await readWhenWritten(session, "S1.BIN"));
 }
 

@@ -25,8 +25,9 @@ const [engine, url, outDir, executable, proxy] = process.argv.slice(2);
 const BOOT_TIMEOUT_MS = 90000;
 // What the page fetches after the prompt has this long.
 const SETTLE_MS = 1000;
-// Time a page that reloads itself gets to begin loading again.
-const RELOAD_SETTLE_MS = 500;
+// Only a page that does not reload itself takes this long to show its new
+// document.
+const RELOAD_TIMEOUT_MS = 15000;
 const WORKER_TIMEOUT_MS = 60000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -139,13 +140,26 @@ async function booted(session) {
     try {
         return [...(await boot()), false];
     } catch (error) {
-        await sleep(RELOAD_SETTLE_MS);
-        const reloaded = await session.evaluate(() => performance.getEntriesByType("navigation")[0]?.type === "reload");
-        if (!reloaded) {
+        if (!(await reloadedItself(session))) {
             throw error;
         }
         return [...(await boot()), true];
     }
+}
+
+// Whether the page has loaded itself afresh: the look at the old document
+// may end before the new one is there to ask.
+async function reloadedItself(session) {
+    const deadline = Date.now() + RELOAD_TIMEOUT_MS;
+    while (Date.now() < deadline) {
+        const type = await session.evaluate(() => performance.getEntriesByType("navigation")[0]?.type ?? null)
+            .catch(() => null);
+        if (type === "reload") {
+            return true;
+        }
+        await sleep(100);
+    }
+    return false;
 }
 
 async function main() {

@@ -5,6 +5,11 @@
 
 "use strict";
 
+// The clock's first drawing comes at most a second (19 ticks) and a tick
+// after CLOCK's start, which the start commands made before the prompt.
+// A SNAP of this many ticks at the prompt finds it drawn.
+const DRAWN_TICKS = 20;
+
 function waitForPrompt(limitMs) {
     return new Promise((resolve) => {
         const outcome = (reached, error) => {
@@ -75,4 +80,4 @@ async function openAtPrompt(session, url, limitMs) {
     return boot;
 }
 
-module.exports = { openAtPrompt, settled, waitForPrompt };
+module.exports = { DRAWN_TICKS, openAtPrompt, settled, waitForPrompt };

@@ -28,14 +28,14 @@ DRIVE_C = {"CLOCK.EXE", "CLOCK.TXT", "CLOCKRU.TXT"}
 CLOCK_COLUMN, CLOCK_ROW = 73, 1
 # The clock is drawn every second, a tick after the second counts.
 CLOCK_SLACK_S = 1.5
-# Against this machine's clock: the same, and the time between typing each
-# command and SNAP.COM's start.
+# Against this machine's clock: the same, and the time between the page
+# handing each command's Enter to DOS and SNAP.COM's start.
 HOST_SLACK_S = 2
 TICKS_PER_S = 1193182 / 65536
 
 
 # What each screen was typed as, for a failure's message.
-TYPED = {"S1.BIN": "SNAP 18 S1.BIN, after RESCAN, with no click on the page first",
+TYPED = {"S1.BIN": "SNAP 20 S1.BIN, after RESCAN, with no click on the page first",
          "S2.BIN": "SNAP 91 $-2.BIN, with Shift held for $",
          "S3.BIN": "SNAP 1 S3.BIN, after CLOCK 80 1 1"}
 
@@ -70,6 +70,9 @@ def judge_against_host(checks, out, snap, shown):
     that the emulator never ran."""
     with open(os.path.join(out, "typed.json")) as f:
         typed = json.load(f)
+    if not checks.expect(all(typed[name]["typedAt"] is not None for name in ("S1.BIN", "S2.BIN")),
+                         "the page handed no Enter on to DOS for a SNAP command it ran: %s" % typed):
+        return
     taken = [typed[name]["typedAt"] / 1000 + typed[name]["snapTicks"] / TICKS_PER_S for name in ("S1.BIN", "S2.BIN")]
     passed = taken[1] - taken[0]
     checks.expect(abs(shown - passed) <= HOST_SLACK_S, "with DOS idle at its prompt the clock went on %d s while "
