@@ -55,7 +55,14 @@ export async function keepSite(build) {
     registered = true;
     await Promise.all(handing.splice(0));
     try {
-        await navigator.serviceWorker.register("service-worker.js?build=" + encodeURIComponent(build));
+        const registration = await navigator.serviceWorker.register("service-worker.js?build="
+                                                                    + encodeURIComponent(build));
+        // WebKit asks for a new worker on a navigation only as its HTTP
+        // cache allows, and on a host that sends an old Last-Modified and
+        // no Cache-Control that can be months; it asks for this at once.
+        if (loadedUnder !== null) {
+            registration.update().catch(() => {});
+        }
     } catch (error) {
         // A browser that allows no worker here (a private window, say)
         // loads every visit from the network, as without one.
