@@ -11,10 +11,14 @@ and the two together cost no more than the changed files and 0.1 MB. Every
 visit must reach DOS's prompt, cross-origin isolated. Prints the figures of
 each visit.
 
+Before the visit that finds the new release, Chromium's HTTP cache is
+emptied (drive_transfer.js), so that only what the service worker kept is
+at hand.
+
 browser.ENGINE.transfer.plain-host does the same on a host that sends no
-headers of ours (no Cache-Control, no cross-origin isolation, so that is
-not judged there) over files last modified long ago, as a static host
-serving an old checkout does; it still sends the compressed copies, as
+headers of ours (no Cache-Control, no ETag, no cross-origin isolation, so
+that is not judged there) over files last modified long ago, as a static
+host serving an old checkout does; it still sends the compressed copies, as
 nginx's gzip_static does.
 
     test_transfer.py --list
