@@ -21,7 +21,8 @@ endif()
 #              shows its Cyrillic message, no request leaves 127.0.0.1
 #   recovery   8 to 20 s each: the emulator's first downloads spoiled by the
 #              test's server; the page boots again
-#   transfer   about 25 s: visits in one profile, judged by the bytes sent
+#   transfer   about 25 s: visits in one profile, judged by the bytes sent;
+#              .transfer.plain-host the same on a host of no headers of ours
 #   keys       5 to 25 s each: how the page takes keys; restart: the page
 #              gives up, with a Restart that works
 #   freeze     the page frozen as a hidden tab, 20 s (about 30 s in all) and

@@ -14,8 +14,8 @@
 
 const RELEASE = {};
 const CACHE = "clock-release-" + RELEASE.name;
-// What a page fetched itself before any worker controlled it (site-cache.js).
-const HANDED_OVER = "clock-first-visit";
+// Earlier releases', and what a page fetched itself before any worker
+// controlled it (site-cache.js).
 const OWN_CACHES = /^clock-/;
 const BUILD = new URL(self.location.href).searchParams.get("build");
 const EMULATOR_BUILD_FILE = /^emulators\/(wdosbox-x(?:-jspi)?)\.(?:js|wasm)$/;
@@ -77,18 +77,33 @@ async function fetchedCopy(path, cacheMode) {
     }
 }
 
-// From what the page handed over, the browser's HTTP cache, and only then
-// the network: a first visit downloads a file again only where the
-// browser's cache has no copy for a worker (WebKit's, for the page's
-// scripts, about 130 KB).
+// A file this release shares with another kept, from that one's cache:
+// WebKit's new worker can find nothing in the HTTP cache, and would
+// download the whole site again for a release that changed one file; and a
+// page of this release still loading as a newer one takes over, and
+// deletes this one's cache, finds its files there.
+async function copyElsewhere(path) {
+    const names = (await caches.keys()).filter((name) => OWN_CACHES.test(name) && name !== CACHE);
+    for (const name of names) {
+        const copy = await verified(await (await caches.open(name)).match(keyOf(path)), path);
+        if (copy !== null) {
+            return copy;
+        }
+    }
+    return null;
+}
+
+// From what the page handed over or an earlier release kept, the browser's
+// HTTP cache, and only then the network: a first visit downloads a file
+// again only where the browser's cache has no copy for a worker (WebKit's,
+// for the page's scripts, about 130 KB).
 async function keepRelease() {
     const cache = await caches.open(CACHE);
-    const handedOver = await caches.open(HANDED_OVER);
     await Promise.all(Object.keys(RELEASE.files).filter(wanted).map(async (path) => {
         if (await cache.match(keyOf(path))) {
             return;
         }
-        const copy = await verified(await handedOver.match(keyOf(path)), path)
+        const copy = await copyElsewhere(path)
             ?? await fetchedCopy(path, "force-cache") ?? await fetchedCopy(path, "no-cache");
         if (copy === null) {
             throw new Error(path + ": no copy of release " + RELEASE.name);
@@ -159,7 +174,8 @@ function isolated(response) {
 }
 
 // A file the cache lacks (the other emulator build, or one the browser
-// evicted) comes from the network and is kept if it is this release's.
+// evicted) comes from another of ours with the same bytes, or else from the
+// network and is kept if it is this release's.
 async function answer(event, path) {
     const newer = event.request.mode === "navigate" ? await newReleaseTakingOver() : takeOver;
     if (newer !== null && (event.request.mode === "navigate" || !newer.before.has(event.clientId))) {
@@ -167,8 +183,8 @@ async function answer(event, path) {
         return kept ?? fetch(event.request);
     }
     const cache = await caches.open(CACHE);
-    const kept = await cache.match(keyOf(path));
-    if (kept !== undefined) {
+    const kept = await cache.match(keyOf(path)) ?? await copyElsewhere(path);
+    if (kept !== null) {
         return kept;
     }
     const response = await fetch(event.request);

@@ -63,7 +63,15 @@ async function register(build) {
     registered = true;
     await Promise.all(handing.splice(0));
     try {
-        return await navigator.serviceWorker.register("service-worker.js?build=" + encodeURIComponent(build));
+        const registration = await navigator.serviceWorker.register("service-worker.js?build="
+                                                                    + encodeURIComponent(build));
+        // WebKit asks for a new worker on a navigation only as its HTTP
+        // cache allows, and on a host that sends an old Last-Modified and
+        // no Cache-Control that can be months; it asks for this at once.
+        if (loadedUnder !== null) {
+            registration.update().catch(() => {});
+        }
+        return registration;
     } catch (error) {
         console.info("the site is not kept for later visits: " + error.message);
         return null;

@@ -5,7 +5,11 @@
 // DOS's prompt after the navigation, the state of the site's service worker
 // once it has settled, whether the page is cross-origin isolated and, if
 // asked, the SHA-256 of files as the page gets them. A line is JSON: { "digests": [paths] or null, "newRelease": bool },
-// newRelease when the server has a release the page has not seen. After
+// newRelease when the server has a release the page has not seen. Before
+// the visit that finds one, Chromium's HTTP cache is emptied through its
+// DevTools, as a browser may have evicted it since the last visit: only
+// what the service worker kept is then at hand (the other engines offer
+// no way to). After
 // each visit it says "visit N done" and reads the next line, so that the
 // test can read its server's count and change what the server does in
 // between. Judges nothing.
@@ -174,6 +178,11 @@ async function main() {
                 break;
             }
             const plan = JSON.parse(line.value);
+            if (plan.newRelease && engine === "chromium") {
+                const cdp = await session.devtools();
+                await cdp.send("Network.clearBrowserCache");
+                await cdp.detach();
+            }
             const counter = engine === "chromium" ? await wireCounter(session) : null;
             await session.open(url);
             // A first visit on a host that sends no isolation headers may

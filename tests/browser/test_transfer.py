@@ -6,17 +6,29 @@ by the bytes the server sent (and, in Chromium, by its DevTools' bytes on
 the wire); a third by booting with the server answering nothing, as with
 the network cut; then the server serves a new release of the site (another
 dosbox.conf and index.html): the visit that finds it and the one after must
-each get the files of one release only, the one after the new release's.
-Every visit must reach DOS's prompt, cross-origin isolated. Prints the
-figures of each visit.
+each get the files of one release only, the one after the new release's,
+and the two together cost no more than the changed files and 0.1 MB. Every
+visit must reach DOS's prompt, cross-origin isolated. Prints the figures of
+each visit.
+
+Before the visit that finds the new release, Chromium's HTTP cache is
+emptied (drive_transfer.js), so that only what the service worker kept is
+at hand.
+
+browser.ENGINE.transfer.plain-host does the same on a host that sends no
+headers of ours (no Cache-Control, no ETag, no cross-origin isolation, so
+that is not judged there) over files last modified long ago, as a static
+host serving an old checkout does; it still sends the compressed copies, as
+nginx's gzip_static does.
 
     test_transfer.py --list
     test_transfer.py --site build/web --out DIR [--executable PATH] [--node PATH]
-                     browser.chromium|firefox|webkit.transfer | browser.webkit.transfer.plain-host
+                     browser.chromium|firefox|webkit.transfer[.plain-host]
 
-The case leaves what it saw in DIR/ENGINE-transfer.
+The case leaves what it saw in DIR/ENGINE-transfer[-plain-host].
 """
 
+import http.server
 import json
 import os
 import queue
@@ -36,6 +48,11 @@ from tools.page import web_server  # noqa: E402
 
 FIRST_VISIT_MAX_BYTES = 3_000_000
 SECOND_VISIT_MAX_BYTES = 100_000
+# Beyond the changed files, for the two visits of a new release.
+NEW_RELEASE_EXTRA_MAX_BYTES = 100_000
+# When the plain host's files were last modified: a browser may take a copy
+# of one as fresh for a tenth of its age.
+PLAIN_HOST_MTIME = 1_577_836_800  # 2020-01-01
 DRIVER_TIMEOUT_S = 300
 QUIET_S = 2.0
 QUIET_LIMIT_S = 15.0
@@ -86,6 +103,37 @@ def new_release(site, scratch):
     for name in CHANGED:
         os.utime(os.path.join(copy, name), (later, later))
     return copy
+
+
+def changed_bytes(site):
+    """What the changed files of a new release weigh as they are served."""
+    return sum(os.path.getsize(os.path.join(site, name)) for name in CHANGED)
+
+
+def old_copy(site, scratch):
+    """A copy of the site with every file last modified long ago."""
+    copy = os.path.join(scratch, "release-1")
+    shutil.copytree(site, copy)
+    for folder, _, names in os.walk(copy):
+        for name in names:
+            os.utime(os.path.join(folder, name), (PLAIN_HOST_MTIME, PLAIN_HOST_MTIME))
+    return copy
+
+
+def header_less(server):
+    """A wrap for page_site.served: the server sends none of the headers
+    the site asks a host for (Cache-Control, cross-origin isolation)."""
+    made = server.RequestHandlerClass
+
+    class HeaderLess(made):
+        def send_header(self, name, value):
+            if name.lower() not in ("cache-control", "etag"):
+                super().send_header(name, value)
+
+        def end_headers(self):
+            http.server.BaseHTTPRequestHandler.end_headers(self)
+
+    server.RequestHandlerClass = HeaderLess
 
 
 def release_files(site, wasm):
@@ -193,20 +241,29 @@ def judge_files(checks, digested, name, sites):
 
 class TransferCase(judging.BrowserCase):
     NEEDS = ("site",)
-    # Whether the server sends no isolation headers, as a plain static host.
-    plain_host = False
+    # Whether the server sends none of the headers the site asks a host
+    # for, as a plain static host.
+    plain = False
 
-    def test_transfer(self):
+    def run_case(self, name):
+        plain = self.plain
         wasm = page_site.ENGINES[self.engine][1]
-        out = self.out(self.engine + "-transfer" + ("-plain-host" if self.plain_host else ""))
+        out = self.out(self.engine + "-transfer" + ("-" + name if plain else ""))
         servers = []
         state = {"cut": False}
         with tempfile.TemporaryDirectory(prefix="clock-release-") as scratch:
-            sites = {"old": self.options.site, "new": new_release(self.options.site, scratch)}
+            old = old_copy(self.options.site, scratch) if plain else self.options.site
+            sites = {"old": old, "new": new_release(old, scratch)}
             sites["files old"] = release_files(sites["old"], wasm)
             sites["files new"] = release_files(sites["new"], wasm)
-            with page_site.served(self.options.site, self.engine, cutting(state), servers=servers,
-                                  plain_host=self.plain_host) as (base, _, proxy, env):
+            new_release_max = changed_bytes(sites["new"]) + NEW_RELEASE_EXTRA_MAX_BYTES
+
+            def wrap(server):
+                cutting(state)(server)
+                if plain:
+                    header_less(server)
+
+            with page_site.served(old, self.engine, wrap, servers=servers, plain_host=plain) as (base, _, proxy, env):
                 status, output, sent = run_driver(self, out, base, proxy, env, servers[0], state, sites)
         self.driven(output)
         if status == judging.ENGINE_DID_NOT_START:
@@ -239,7 +296,10 @@ class TransferCase(judging.BrowserCase):
                             "%s visit: no service worker controlled the page" % what)
             # DOSBox-X's usual build takes MORE's keys through shared memory,
             # which only a cross-origin isolated page has: from the cache too.
-            self.expect(visit.get("isolated") is True, "%s visit: the page is not cross-origin isolated" % what)
+            # On a plain host the service worker isolates the pages it
+            # serves; only WebKit's build needs that of the first visit too.
+            self.expect((plain and self.engine != "webkit") or visit.get("isolated") is True,
+                        "%s visit: the page is not cross-origin isolated" % what)
             if digested:
                 judge_files(self, visit["files"], what, sites)
             if what not in limits:
@@ -254,17 +314,22 @@ class TransferCase(judging.BrowserCase):
                 if what == "first":
                     self.expect(count >= least, "first visit: %d bytes %s, fewer than %s's smallest copy (%d): "
                                 "the count missed it" % (count, counted, wasm, least))
+        if len(sent) == len(VISITS):
+            release_bytes = sum(count for count, (what, serving, _) in zip(sent, VISITS) if serving == "new release")
+            print("the new release: {:,} bytes sent by the server".format(release_bytes))
+            self.expect(release_bytes <= new_release_max, "the new release: %d bytes sent by the server, more than "
+                        "the changed files and %d (%d)" % (release_bytes, NEW_RELEASE_EXTRA_MAX_BYTES,
+                                                           new_release_max))
         for line in judging.read_lines(os.path.join(out, "problems.txt")) or []:
             self.expect(False, "the page reported %s" % line)
 
 
-judging.per_engine(TransferCase, globals())
-# WebKit's first visit to a host that sends no isolation headers loads the
-# page twice, the second time isolated under its service worker: within the
-# same limits. (Chromium and Firefox take a build that needs no isolation.)
-judging.add_cases(judging.add_class(globals(), "TransferCaseWebkitPlainHost", TransferCase, engine="webkit",
-                                    plain_host=True, ctest_prefix="browser.webkit.transfer", test_transfer=None),
-                  ["plain-host"], lambda self, _: TransferCase.test_transfer(self))
+class PlainHostTransferCase(TransferCase):
+    plain = True
+
+
+judging.per_engine(TransferCase, globals(), names=lambda engine: ["transfer"])
+judging.per_engine(PlainHostTransferCase, globals(), prefix=".transfer", names=lambda engine: ["plain-host"])
 
 
 if __name__ == "__main__":
