@@ -2,8 +2,8 @@
 // boot-watch.js finds dead, stops that emulator and boots a fresh one,
 // twice at most; then the page says so and offers Restart. A slow boot, or
 // one the browser froze for a while, is left to go on. A boot also starts
-// afresh when asked (after a long sleep, see wake.js). window.clockPage
-// tells the state.
+// afresh when asked (after a long sleep, see wake.js), and after DOS has
+// ended, when the visitor asks. window.clockPage tells the state.
 
 import { BootWatch } from "./boot-watch.js";
 import { Emulator } from "./emulator.js";
@@ -132,6 +132,7 @@ export class BootSupervisor {
                 watch.beat(beat);
                 this.emulatorBeat(emulator, beat);
             },
+            onExit: () => this.emulatorEnded(emulator, failed),
         });
         const watch = new BootWatch(() => emulator.worker !== null, (why) => {
             console.warn("DOS: " + why);
@@ -180,6 +181,22 @@ export class BootSupervisor {
         if (this.page.state === "running") {
             this.boot("DOS stopped (" + message + "). Starting it again…");
         }
+    }
+
+    // EXIT at the top-level shell ends DOSBox-X, and with it the worker:
+    // a visitor who typed it likely meant the session to end, so it is not
+    // kept from ending; the page says so and offers to start DOS again.
+    emulatorEnded(emulator, failed) {
+        if (emulator !== this.emulator) {
+            return;
+        }
+        if (this.page.state !== "running") {
+            failed(new Error("DOS ended as it started"));
+            return;
+        }
+        this.setState("ended");
+        this.say("DOS has ended (EXIT at its prompt ends it here). Press Restart to start it again.");
+        this.restart.hidden = false;
     }
 
     emulatorBeat(emulator, beat) {

@@ -4,7 +4,7 @@
 // JavaScript Promise Integration), AltGr characters as Windows and Linux
 // send them (altgr), the browser's shortcuts and the key that leaves the
 // screen (shortcuts), keys typed and held as the page restarts DOS
-// (restart). Judges nothing: it leaves the SNAP.COM screens it
+// (restart), EXIT at the prompt and Restart after it (exit). Judges nothing: it leaves the SNAP.COM screens it
 // fetched and what it observed in results.json, in a folder for
 // test_keys.py.
 //
@@ -24,6 +24,7 @@ const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
 const BOOT_TIMEOUT_MS = 90000;
 const GIVE_UP_TIMEOUT_MS = 60000;
 const BUTTONS_TIMEOUT_MS = 20000;
+const STATE_TIMEOUT_MS = 20000;
 // Chromium without JavaScript Promise Integration, as WebKit is: the page
 // takes DOSBox-X's usual build.
 const NO_JSPI = "delete WebAssembly.Suspending; delete WebAssembly.promising;";
@@ -102,6 +103,21 @@ async function gaveUp(page) {
     }
     results.gaveUp = await page.evaluate(() => document.getElementById("status").textContent);
     note("the page gave up");
+}
+
+// Until test(arg), run in the page, gives something other than null: that.
+async function until(page, test, arg, what, limitMs = STATE_TIMEOUT_MS) {
+    const deadline = Date.now() + limitMs;
+    for (;;) {
+        const seen = await page.evaluate(test, arg);
+        if (seen !== null) {
+            return seen;
+        }
+        if (Date.now() > deadline) {
+            throw new Error(what + " within " + limitMs / 1000 + " s");
+        }
+        await sleep(200);
+    }
 }
 
 // KeyboardEvents on the screen, at once, as a browser delivers a burst.
@@ -217,6 +233,31 @@ const scenarios = {
         await typeLine(page, cases.line);
         // What a failure's screen may not show, if the keys went wrong.
         await page.screenshot(path.join(outDir, "restart.png"));
+        await putFile(page, "SNAP.COM", fs.readFileSync(snapCom));
+        await typeLine(page, "RESCAN");
+        await typeLine(page, "SNAP 1 " + cases.screen);
+        await fetchScreen(page, cases.screen);
+    },
+
+    // EXIT at the prompt ends DOSBox-X: the page must say so and offer
+    // Restart, which boots a DOS that runs as the first did.
+    async exit(page) {
+        await typeLine(page, "EXIT");
+        results.ended = await until(page, () => (window.clockPage.state === "ended" ? {
+            status: document.getElementById("status").textContent,
+            restartShown: !document.getElementById("restart").hidden,
+            buttonsEnabled: [...document.querySelectorAll("button[data-command]")].filter((b) => !b.disabled).length,
+        } : null), null, "the page did not notice that DOS had ended");
+        note("the page says DOS has ended");
+        await page.click("#restart");
+        const boot = await page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
+        if (!boot.reached) {
+            throw new Error("DOS did not reach its prompt after Restart: " + boot.error);
+        }
+        results.boots = boot.boots;
+        results.restartShown = await page.evaluate(() => !document.getElementById("restart").hidden);
+        // The click left the focus on Restart: back to the screen.
+        await page.evaluate(() => document.getElementById("screen").focus());
         await putFile(page, "SNAP.COM", fs.readFileSync(snapCom));
         await typeLine(page, "RESCAN");
         await typeLine(page, "SNAP 1 " + cases.screen);

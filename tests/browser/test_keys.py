@@ -31,6 +31,9 @@ restart: the page gives up (the test's server spoils the emulator's first
   none of the keys and the field is empty, but Ctrl, held across the
   Restart, makes a Ctrl+C there until it is let go; then ECHO PLAINWORD
   shows as typed.
+exit: EXIT at the prompt ends DOSBox-X; the page says that DOS has ended,
+  shows Restart and takes no commands; Restart boots a DOS that runs the
+  start commands and the clock.
 """
 
 import json
@@ -152,6 +155,8 @@ def cases_for(scenario):
         burst = [e for char in BURST for e in key_events("Key" + char.upper(), char)]
         return {"burst": burst + [CTRL_DOWN], "field": BURST[:10],
                 "up": key_events("KeyC", "c", ctrlKey=True) + [CTRL_UP], "line": RESTART_LINE, "screen": "R.BIN"}
+    if scenario == "exit":
+        return {"screen": "E.BIN"}
     if scenario == "altgr":
         return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
     return {"cases": [{"name": n, "events": e} for n, e, _, _ in SHORTCUT_CASES]}
@@ -285,6 +290,26 @@ def judge_restart(checks, out, results):
     test_page.clock_seconds(checks, snap)
 
 
+def judge_exit(checks, out, results):
+    ended = results.get("ended", {})
+    checks.expect("ended" in ended.get("status", "") and "Restart" in ended.get("status", ""),
+                  "with DOS ended the status line says %r" % ended.get("status"))
+    checks.expect(ended.get("restartShown") is True, "with DOS ended no Restart is shown")
+    checks.expect(ended.get("buttonsEnabled") == 0,
+                  "with DOS ended %s command buttons still take clicks" % ended.get("buttonsEnabled"))
+    checks.expect(results.get("boots") == 2, "%s boots, not the first and Restart's" % results.get("boots"))
+    checks.expect(results.get("restartShown") is False, "Restart is still shown with DOS running again")
+    snap = snapshot(checks, out, "E.BIN")
+    if snap is not None:
+        test_page.judge_start_screen(checks, snap)
+        test_page.clock_seconds(checks, snap)
+
+
+# As DOSBox-X ends, Firefox reports an exception thrown in its worker as
+# the page's, whether or not the page notices the end.
+EXIT_REPORTS = {"firefox": ("page error: uncaught exception: undefined",)}
+
+
 # scenario: its judge, and the engines it runs in.
 EVERY_ENGINE = tuple(page_site.ENGINES)
 # Only Chromium emulates a phone and a desktop's pixel scale.
@@ -293,6 +318,7 @@ SCENARIOS = {
     "shortcuts": (judge_shortcuts, EVERY_ENGINE),
     "restart": (judge_restart, EVERY_ENGINE),
     "more": (judge_more, EVERY_ENGINE),
+    "exit": (judge_exit, EVERY_ENGINE),
     # DOSBox-X's usual build, which WebKit runs, waits for MORE's key
     # otherwise than the other (web/emulator-worker.js).
     "more-nojspi": (judge_more_nojspi, ("chromium",)),
@@ -319,7 +345,8 @@ class KeysCase(judging.BrowserCase):
 
         self.expect(status == 0, "the browser driver ended with %s" % status)
         # The boots that fail say so on the console, as they should.
-        self.judge_problems(out, only_page_errors=scenario == "restart")
+        self.judge_problems(out, only_page_errors=scenario == "restart",
+                            borne=EXIT_REPORTS.get(self.engine, ()) if scenario == "exit" else ())
         results_file = os.path.join(out, "results.json")
         if self.expect(os.path.exists(results_file), "the browser driver wrote no results"):
             with open(results_file) as r:
