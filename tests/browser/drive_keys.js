@@ -4,7 +4,8 @@
 // JavaScript Promise Integration), AltGr characters as Windows and Linux
 // send them (altgr), the browser's shortcuts and the key that leaves the
 // screen (shortcuts), keys typed and held as the page restarts DOS
-// (restart), EXIT at the prompt and Restart after it (exit). Judges nothing: it leaves the SNAP.COM screens it
+// (restart), EXIT at the prompt and Restart after it (exit), DOS's date
+// after the boot (date). Judges nothing: it leaves the SNAP.COM screens it
 // fetched and what it observed in results.json, in a folder for
 // test_keys.py.
 //
@@ -262,6 +263,19 @@ const scenarios = {
         await typeLine(page, "RESCAN");
         await typeLine(page, "SNAP 1 " + cases.screen);
         await fetchScreen(page, cases.screen);
+    },
+
+    // DOS's date after the boot, judged against the browser's local date
+    // before and after it.
+    async date(page) {
+        const today = () => page.evaluate(() => {
+            const now = new Date();
+            return [now.getFullYear(), now.getMonth() + 1, now.getDate()];
+        });
+        results.days = [await today()];
+        await typeLine(page, "DATE /T > D0.TXT");
+        results.booted = (await readWhenWritten(page, "D0.TXT")).toString("latin1");
+        results.days.push(await today());
     },
 
     async shortcuts(page) {

@@ -34,8 +34,10 @@ restart: the page gives up (the test's server spoils the emulator's first
 exit: EXIT at the prompt ends DOSBox-X; the page says that DOS has ended,
   shows Restart and takes no commands; Restart boots a DOS that runs the
   start commands and the clock.
+date: DOS's DATE shows the browser's local date after the boot.
 """
 
+import datetime
 import json
 import os
 import sys
@@ -310,6 +312,21 @@ def judge_exit(checks, out, results):
 EXIT_REPORTS = {"firefox": ("page error: uncaught exception: undefined",)}
 
 
+def dos_date(checks, text, what):
+    try:
+        return datetime.datetime.strptime(text.strip(), "%m/%d/%Y").date()
+    except ValueError:
+        checks.expect(False, "%s DATE /T wrote %r, no MM/DD/YYYY" % (what, text))
+        return None
+
+
+def judge_date(checks, out, results):
+    days = [datetime.date(*day) for day in results.get("days", [])]
+    booted = dos_date(checks, results.get("booted", ""), "after the boot")
+    if booted is not None:
+        checks.expect(booted in days, "after the boot DOS's date is %s, the browser's %s" % (booted, days))
+
+
 # scenario: its judge, and the engines it runs in.
 EVERY_ENGINE = tuple(page_site.ENGINES)
 # Only Chromium emulates a phone and a desktop's pixel scale.
@@ -319,6 +336,7 @@ SCENARIOS = {
     "restart": (judge_restart, EVERY_ENGINE),
     "more": (judge_more, EVERY_ENGINE),
     "exit": (judge_exit, EVERY_ENGINE),
+    "date": (judge_date, EVERY_ENGINE),
     # DOSBox-X's usual build, which WebKit runs, waits for MORE's key
     # otherwise than the other (web/emulator-worker.js).
     "more-nojspi": (judge_more_nojspi, ("chromium",)),
