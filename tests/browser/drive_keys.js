@@ -5,7 +5,8 @@
 // send them (altgr), the browser's shortcuts and the key that leaves the
 // screen (shortcuts), keys typed and held as the page restarts DOS
 // (restart), EXIT at the prompt and Restart after it (exit), DOS's date
-// after the boot (date). Judges nothing: it leaves the SNAP.COM screens it
+// after the boot (date), the screen as the window changes (layout, in
+// the cases that give steps). Judges nothing: it leaves the SNAP.COM screens it
 // fetched and what it observed in results.json, in a folder for
 // test_keys.py.
 //
@@ -278,6 +279,44 @@ const scenarios = {
         results.days.push(await today());
     },
 
+    // The window changed as the case's steps say; after each "measure",
+    // once the page has fitted the screen to the window, where the screen
+    // and the type bar lie in it.
+    async layout(page) {
+        const fitted = (full) => until(page, (full) => {
+            const screen = document.getElementById("screen");
+            const box = document.getElementById("screen-box");
+            const want = window.innerWidth + "x" + window.innerHeight + (full ? " full" : "");
+            return box.classList.contains("full") === full && screen.dataset.fitted === want ? want : null;
+        }, full, "the page did not fit the screen to the window " + (full ? "in" : "out of") + " full screen");
+        let full = false;
+        results.measured = [];
+        for (const [step, arg] of cases.steps) {
+            if (step === "resize") {
+                await page.resize(arg);
+            } else if (step === "tap") {
+                await page.tap(arg);
+            } else if (step === "full") {
+                await page.tap("#full-screen");
+                full = !full;
+            } else {
+                await fitted(full);
+                results.measured.push(await page.evaluate(async (label) => {
+                    // Laid out and drawn as fitted.
+                    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+                    const box = (id) => {
+                        const { left, top, right, bottom } = document.getElementById(id).getBoundingClientRect();
+                        return [left, top, right, bottom];
+                    };
+                    const root = document.documentElement;
+                    return { label, window: [window.innerWidth, window.innerHeight],
+                             scrollWidth: root.scrollWidth, clientWidth: root.clientWidth,
+                             screen: box("screen"), bar: box("type-bar") };
+                }, arg));
+            }
+        }
+    },
+
     async shortcuts(page) {
         results.cases = {};
         for (const item of cases.cases) {
@@ -321,10 +360,10 @@ async function main() {
             : scenario === "screen"
             ? { viewport: { width: 1920, height: 1080 }, scale: 1.25 }
             : { viewport: { width: 1366, height: 768 } };
-    const page = await launch(engine, { executable, proxy, ...device });
+    const page = await launch(engine, { executable, proxy, ...(cases.device ?? device) });
     try {
         await (scenario === "restart" ? gaveUp(page) : booted(page));
-        await (scenario === "more-nojspi" ? scenarios.more : scenarios[scenario])(page);
+        await (scenario === "more-nojspi" ? scenarios.more : cases.steps ? scenarios.layout : scenarios[scenario])(page);
     } finally {
         fs.writeFileSync(path.join(outDir, "results.json"), JSON.stringify(results, null, 1) + "\n");
         const problems = await page.problems();

@@ -35,6 +35,12 @@ exit: EXIT at the prompt ends DOSBox-X; the page says that DOS has ended,
   shows Restart and takes no commands; Restart boots a DOS that runs the
   start commands and the clock.
 date: DOS's DATE shows the browser's local date after the boot.
+narrowed, phone-fullscreen, phone-fullscreen-noapi, landscape (Chromium
+  only): the window narrowed, full screen left on a phone (with the
+  Fullscreen API and without it, as on an iPhone), a phone on its side
+  tapped to type and then in full screen: each time the clock is in the
+  window, the page does not scroll sideways, and (on its side) the keys are
+  in the window too.
 """
 
 import datetime
@@ -159,6 +165,9 @@ def cases_for(scenario):
                 "up": key_events("KeyC", "c", ctrlKey=True) + [CTRL_UP], "line": RESTART_LINE, "screen": "R.BIN"}
     if scenario == "exit":
         return {"screen": "E.BIN"}
+    if scenario in LAYOUTS:
+        device, steps, _ = LAYOUTS[scenario]
+        return {"device": device, "steps": steps}
     if scenario == "altgr":
         return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
     return {"cases": [{"name": n, "events": e} for n, e, _, _ in SHORTCUT_CASES]}
@@ -327,6 +336,56 @@ def judge_date(checks, out, results):
         checks.expect(booted in days, "after the boot DOS's date is %s, the browser's %s" % (booted, days))
 
 
+PHONE = {"viewport": {"width": 390, "height": 844}, "scale": 3, "touch": True}
+SIDEWAYS = {"width": 844, "height": 390}
+NO_FULLSCREEN_API = "delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;"
+# scenario: the window, the driver's steps, and whether the keys must be in
+# the window as well.
+LAYOUTS = {
+    "narrowed": ({"viewport": {"width": 1280, "height": 800}},
+                 [["measure", "wide"], ["resize", {"width": 700, "height": 800}], ["measure", "narrowed"]], False),
+    "phone-fullscreen": (PHONE, [["full"], ["measure", "full"], ["full"], ["measure", "left"]], False),
+    "phone-fullscreen-noapi": (dict(PHONE, initScript=NO_FULLSCREEN_API),
+                               [["full"], ["measure", "full"], ["full"], ["measure", "left"]], False),
+    "landscape": (dict(PHONE, viewport=SIDEWAYS),
+                  [["tap", "#screen"], ["measure", "tapped"], ["full"], ["measure", "full"]], True),
+}
+# The clock's place on the screen: columns 73 to 80 of 80, row 1 of 25.
+CLOCK_LEFT, CLOCK_BOTTOM = 72 / 80, 1 / 25
+
+
+def judge_layout(checks, out, results, scenario):
+    device, steps, keys_shown = LAYOUTS[scenario]
+    # The window each measurement was taken in: a phone's grows to take in
+    # a page wider than itself.
+    windows, window = [], device["viewport"]
+    for step in steps:
+        window = step[1] if step[0] == "resize" else window
+        if step[0] == "measure":
+            windows.append([window["width"], window["height"]])
+    measured = results.get("measured", [])
+    checks.expect(len(measured) == len(windows), "%d of %d layouts were measured" % (len(measured), len(windows)))
+    for seen, window in zip(measured, windows):
+        where = "%s, %dx%d" % (seen["label"], *window)
+        checks.expect(seen["window"] == window, "%s: the page's window is %s" % (where, seen["window"]))
+        width, height = window
+        left, top, right, bottom = seen["screen"]
+        clock = [left + CLOCK_LEFT * (right - left), top, right, top + CLOCK_BOTTOM * (bottom - top)]
+        checks.expect(clock[0] >= 0 and clock[1] >= 0 and clock[2] <= width + 0.5 and clock[3] <= height + 0.5,
+                      "%s: the clock lies at %s, not all in the window (screen at %s)"
+                      % (where, [round(v) for v in clock], [round(v) for v in seen["screen"]]))
+        checks.expect(seen["scrollWidth"] <= seen["clientWidth"],
+                      "%s: the page is %s px wide in %s: it scrolls sideways"
+                      % (where, seen["scrollWidth"], seen["clientWidth"]))
+        checks.expect(right - left >= 0.5 * width or bottom - top >= 0.5 * height,
+                      "%s: the screen is only %s" % (where, [round(v) for v in seen["screen"]]))
+        if keys_shown:
+            bar_top, bar_bottom = seen["bar"][1], seen["bar"][3]
+            checks.expect(bar_top >= bottom - 1 and bar_bottom <= height + 0.5,
+                          "%s: the type bar lies at %s, not in the window under the screen"
+                          % (where, [round(v) for v in seen["bar"]]))
+
+
 # scenario: its judge, and the engines it runs in.
 EVERY_ENGINE = tuple(page_site.ENGINES)
 # Only Chromium emulates a phone and a desktop's pixel scale.
@@ -342,6 +401,8 @@ SCENARIOS = {
     "more-nojspi": (judge_more_nojspi, ("chromium",)),
     "phone": (judge_phone, ("chromium",)),
     "screen": (judge_screen, ("chromium",)),
+    **{name: (lambda checks, out, results, name=name: judge_layout(checks, out, results, name), ("chromium",))
+       for name in LAYOUTS},
 }
 
 
