@@ -60,7 +60,7 @@ export class BootSupervisor {
         this.waiting = null;
         this.generation = 0;
         this.onBeat = null;
-        this.page = { ready: null, state: "starting", boots: 0 };
+        this.page = { ready: null, state: "starting", boots: 0, pcTicks: null };
         window.clockPage = this.page;
         restart.addEventListener("click", () => this.boot("Starting DOS again…"));
     }
@@ -199,8 +199,14 @@ export class BootSupervisor {
         this.restart.hidden = false;
     }
 
+    // The PC's BIOS tick count is told in window.clockPage as well, by
+    // which a test follows DOS's own time.
     emulatorBeat(emulator, beat) {
-        if (emulator === this.emulator && this.onBeat !== null) {
+        if (emulator !== this.emulator) {
+            return;
+        }
+        this.page.pcTicks = beat.pcTicks;
+        if (this.onBeat !== null) {
             this.onBeat(emulator, beat);
         }
     }

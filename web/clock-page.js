@@ -52,6 +52,7 @@ async function startFiles(fresh) {
     const entries = [
         [".jsdos/dosbox.conf", "dos/dosbox.conf"],
         ["../boot/START.BAT", "dos/START.BAT"],
+        ["../boot/MIDNIGHT.COM", "dos/MIDNIGHT.COM"],
         ...DRIVE_C.map((name) => [name, "c/" + name]),
     ];
     const files = await Promise.all(entries.map(async ([path, url]) => ({ path, contents: await fetched(url, fresh) })));

@@ -1,8 +1,9 @@
 // DOS's date, the visitor's. DOSBox-X's BIOS takes the time of day from the
 // browser but leaves DOS at 07/24/1998: START.BAT is given a DATE command
-// of today's local date. Its DOS does not move the date on at midnight,
-// though the BIOS sets its midnight flag (40:70): a session kept across
-// midnight keeps the day it began on.
+// of today's local date. From there the date moves on at midnight by DOS's
+// own time, while it runs and while it catches up after a sleep alike:
+// DOSBox-X's DOS does not, and START.BAT runs MIDNIGHT.COM (midnight.asm),
+// which does.
 
 // A boot begun this close before midnight would set the day that is
 // ending, with its PC already past midnight: it waits for the new day.

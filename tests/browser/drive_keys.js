@@ -5,7 +5,7 @@
 // send them (altgr), the browser's shortcuts and the key that leaves the
 // screen (shortcuts), keys typed and held as the page restarts DOS
 // (restart), EXIT at the prompt and Restart after it (exit), DOS's date
-// after the boot (date), the screen as the window changes (layout, in
+// after the boot and past midnight (date), the screen as the window changes (layout, in
 // the cases that give steps). Judges nothing: it leaves the SNAP.COM screens it
 // fetched and what it observed in results.json, in a folder for
 // test_keys.py.
@@ -267,7 +267,9 @@ const scenarios = {
     },
 
     // DOS's date after the boot, judged against the browser's local date
-    // before and after it.
+    // before and after it; then past each midnight that the cases bring
+    // near with DOS's own TIME (after a DATE of their own, if they give
+    // one): the BIOS tick count that the page tells shows it passing.
     async date(page) {
         const today = () => page.evaluate(() => {
             const now = new Date();
@@ -277,6 +279,22 @@ const scenarios = {
         await typeLine(page, "DATE /T > D0.TXT");
         results.booted = (await readWhenWritten(page, "D0.TXT")).toString("latin1");
         results.days.push(await today());
+        results.midnights = [];
+        for (const [index, { date }] of cases.midnights.entries()) {
+            if (date !== null) {
+                await typeLine(page, "DATE " + date);
+            }
+            await typeLine(page, "TIME " + cases.time);
+            for (const [past, ticks] of [[false, cases.beforeTicks], [true, cases.afterTicks]]) {
+                await until(page, ({ past, ticks }) => {
+                    const now = window.clockPage.pcTicks;
+                    return now !== null && (past ? now < ticks : now >= ticks) ? now : null;
+                }, { past, ticks }, "DOS's tick count did not pass " + ticks);
+            }
+            const file = "D" + (index + 1) + ".TXT";
+            await typeLine(page, "DATE /T > " + file);
+            results.midnights.push((await readWhenWritten(page, file)).toString("latin1"));
+        }
     },
 
     // The window changed as the case's steps say; after each "measure",

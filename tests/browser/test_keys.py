@@ -34,7 +34,10 @@ restart: the page gives up (the test's server spoils the emulator's first
 exit: EXIT at the prompt ends DOSBox-X; the page says that DOS has ended,
   shows Restart and takes no commands; Restart boots a DOS that runs the
   start commands and the clock.
-date: DOS's DATE shows the browser's local date after the boot.
+date: DOS's DATE shows the browser's local date after the boot, and the
+  next day once DOS's own time, set by TIME to just before midnight, has
+  passed it: from that date, and from the ends of a month, a year and
+  February in leap years and others.
 narrowed, phone-fullscreen, phone-fullscreen-noapi, landscape (Chromium
   only): the window narrowed, full screen left on a phone (with the
   Fullscreen API and without it, as on an iPhone), a phone on its side
@@ -142,6 +145,15 @@ SHORTCUT_CASES = [
     ("a", key_events("KeyA", "a"), False, 65),
 ]
 
+TICKS_PER_DAY = 0x1800B0
+TICKS_PER_S = 1193182 / 65536
+BEFORE_MIDNIGHT = "23:59:57"
+# The date DOS is given before each midnight (None: the one it has) and the
+# day after it, as DATE /T writes it (None: the day after the boot's).
+MIDNIGHTS = [(None, None), ("04/30/2027", "05/01/2027"), ("12/31/2027", "01/01/2028"),
+             ("02/28/2028", "02/29/2028"), ("02/28/2027", "03/01/2027"), ("02/28/2100", "03/01/2100"),
+             ("02/28/2000", "02/29/2000")]
+
 PHONE_LINES = [["RESCAN"], ["CLOKC", "CLOCK 80 1 1"], ["SNAP 1 P.BIN"]]
 
 # Letters that nothing on the screen holds but what they type.
@@ -165,6 +177,9 @@ def cases_for(scenario):
                 "up": key_events("KeyC", "c", ctrlKey=True) + [CTRL_UP], "line": RESTART_LINE, "screen": "R.BIN"}
     if scenario == "exit":
         return {"screen": "E.BIN"}
+    if scenario == "date":
+        return {"time": BEFORE_MIDNIGHT, "beforeTicks": int(TICKS_PER_DAY - 20 * TICKS_PER_S),
+                "afterTicks": int(60 * TICKS_PER_S), "midnights": [{"date": date} for date, _ in MIDNIGHTS]}
     if scenario in LAYOUTS:
         device, steps, _ = LAYOUTS[scenario]
         return {"device": device, "steps": steps}
@@ -334,6 +349,16 @@ def judge_date(checks, out, results):
     booted = dos_date(checks, results.get("booted", ""), "after the boot")
     if booted is not None:
         checks.expect(booted in days, "after the boot DOS's date is %s, the browser's %s" % (booted, days))
+    seen = results.get("midnights", [])
+    checks.expect(len(seen) == len(MIDNIGHTS), "%d of %d midnights were passed" % (len(seen), len(MIDNIGHTS)))
+    for (given, expected), text in zip(MIDNIGHTS, seen):
+        after = dos_date(checks, text, "past midnight")
+        if expected is None:
+            wanted = booted + datetime.timedelta(days=1) if booted is not None else None
+        else:
+            wanted = datetime.datetime.strptime(expected, "%m/%d/%Y").date()
+        checks.expect(after == wanted, "past the midnight after %s DOS's date is %s, not %s"
+                      % (given or booted, after, wanted))
 
 
 PHONE = {"viewport": {"width": 390, "height": 844}, "scale": 3, "touch": True}
