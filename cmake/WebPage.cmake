@@ -13,6 +13,11 @@ set(EMULATORS_DIR ${CMAKE_SOURCE_DIR}/node_modules/emulators)
 # dependencies, and a new one makes CMake look again.
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${WEB_SOURCE_DIR}/*.js ${WEB_SOURCE_DIR}/*.mjs ${WEB_SOURCE_DIR}/*.css)
 set(WEB_DOS_FILES dosbox.conf START.BAT)
+# START.BAT's program that moves DOS's date on at midnight.
+set(MIDNIGHT_COM ${CMAKE_BINARY_DIR}/MIDNIGHT.COM)
+if(NASM_EXECUTABLE)
+    assemble_dos_program(midnight_com ${MIDNIGHT_COM} ${WEB_SOURCE_DIR}/midnight.asm)
+endif()
 # Only DOSBox-X's worker builds, with and without JavaScript Promise
 # Integration (the page takes one by what the browser has): it runs no other
 # engine and unpacks no bundle.
@@ -47,7 +52,7 @@ endfunction()
 list(TRANSFORM WEB_DOS_FILES PREPEND ${WEB_SOURCE_DIR}/)
 list(TRANSFORM EMULATORS_FILES PREPEND ${EMULATORS_DIR}/)
 add_site_files(. ${CLOCK_ZIP})
-add_site_files(dos ${WEB_DOS_FILES})
+add_site_files(dos ${WEB_DOS_FILES} ${MIDNIGHT_COM})
 add_site_files(emulators ${EMULATORS_FILES})
 add_site_files(c ${WEB_DRIVE_C_FILES})
 
@@ -102,6 +107,9 @@ else()
     endif()
 endif()
 add_dependencies(clock_web clock_zip)
+if(NASM_EXECUTABLE)
+    add_dependencies(clock_web midnight_com)
+endif()
 
 if(CLOCK_TESTS)
     # The server against a scratch site, the page's words on the emulator

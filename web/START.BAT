@@ -1,5 +1,6 @@
 @echo off
 keyb ru 866 > nul
+d:\midnight
 del c:\jsdos~1\dosbox~1.con
 rd c:\jsdos~1
 cls

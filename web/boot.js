@@ -2,8 +2,8 @@
 // boot-watch.js finds dead, stops that emulator and boots a fresh one,
 // twice at most; then the page says so and offers Restart. A slow boot, or
 // one the browser froze for a while, is left to go on. A boot also starts
-// afresh when asked (after a long sleep, see wake.js). window.clockPage
-// tells the state.
+// afresh when asked (after a long sleep, see wake.js), and after DOS has
+// ended, when the visitor asks. window.clockPage tells the state.
 
 import { BootWatch } from "./boot-watch.js";
 import { Emulator, NEEDS_SHARED_MEMORY } from "./emulator.js";
@@ -63,7 +63,7 @@ export class BootSupervisor {
         this.waiting = null;
         this.generation = 0;
         this.onBeat = null;
-        this.page = { ready: null, state: "starting", boots: 0 };
+        this.page = { ready: null, state: "starting", boots: 0, pcTicks: null };
         window.clockPage = this.page;
         restart.addEventListener("click", () => this.boot("Starting DOS again…"));
     }
@@ -135,6 +135,7 @@ export class BootSupervisor {
                 watch.beat(beat);
                 this.emulatorBeat(emulator, beat);
             },
+            onExit: () => this.emulatorEnded(emulator, failed),
         });
         const watch = new BootWatch(() => emulator.worker !== null, (why) => {
             console.warn("DOS: " + why);
@@ -185,8 +186,30 @@ export class BootSupervisor {
         }
     }
 
+    // EXIT at the top-level shell ends DOSBox-X, and with it the worker:
+    // a visitor who typed it likely meant the session to end, so it is not
+    // kept from ending; the page says so and offers to start DOS again.
+    emulatorEnded(emulator, failed) {
+        if (emulator !== this.emulator) {
+            return;
+        }
+        if (this.page.state !== "running") {
+            failed(new Error("DOS ended as it started"));
+            return;
+        }
+        this.setState("ended");
+        this.say("DOS has ended (EXIT at its prompt ends it here). Press Restart to start it again.");
+        this.restart.hidden = false;
+    }
+
+    // The PC's BIOS tick count is told in window.clockPage as well, by
+    // which a test follows DOS's own time.
     emulatorBeat(emulator, beat) {
-        if (emulator === this.emulator && this.onBeat !== null) {
+        if (emulator !== this.emulator) {
+            return;
+        }
+        this.page.pcTicks = beat.pcTicks;
+        if (this.onBeat !== null) {
             this.onBeat(emulator, beat);
         }
     }

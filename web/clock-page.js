@@ -3,6 +3,7 @@
 
 import { BootSupervisor, onBoot, onState, RUNNING } from "./boot.js";
 import { CommandButtons } from "./command-buttons.js";
+import { clearOfMidnight, withDate } from "./dos-date.js";
 import { DosPrompt } from "./dos-prompt.js";
 import { BUILD, NEEDS_SHARED_MEMORY } from "./emulator.js";
 import { Keyboard } from "./keyboard.js";
@@ -44,15 +45,21 @@ async function fetched(url, fresh = false) {
 // The emulator reads its configuration from .jsdos/ in its working folder,
 // which is C:. START.BAT lies outside that folder (paths here are relative
 // to it), so that it can remove .jsdos and leave C: to CLOCK's files.
-// Fetched for each boot: the emulator takes the buffers.
+// Fetched for each boot: the emulator takes the buffers. START.BAT sets
+// DOS's date (dos-date.js).
 async function startFiles(fresh) {
     await reloadIfReplaced();
     const entries = [
         [".jsdos/dosbox.conf", "dos/dosbox.conf"],
         ["../boot/START.BAT", "dos/START.BAT"],
+        ["../boot/MIDNIGHT.COM", "dos/MIDNIGHT.COM"],
         ...DRIVE_C.map((name) => [name, "c/" + name]),
     ];
-    return Promise.all(entries.map(async ([path, url]) => ({ path, contents: await fetched(url, fresh) })));
+    const files = await Promise.all(entries.map(async ([path, url]) => ({ path, contents: await fetched(url, fresh) })));
+    await clearOfMidnight();
+    const batch = files.find((file) => file.path === "../boot/START.BAT");
+    batch.contents = withDate(batch.contents);
+    return files;
 }
 
 // Only the current boot's frames are drawn: one being replaced may still

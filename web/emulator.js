@@ -80,10 +80,12 @@ async function compiledModule(fresh) {
 
 export class Emulator {
     // onFailure(message) is called once, on the emulator's first error;
-    // onBeat(beat) with each beat of its worker (emulator-worker.js).
-    constructor({ onFailure, onBeat }) {
+    // onBeat(beat) with each beat of its worker (emulator-worker.js);
+    // onExit() once DOSBox-X has ended of itself.
+    constructor({ onFailure, onBeat, onExit }) {
         this.onFailure = onFailure;
         this.onBeat = onBeat;
+        this.onExit = onExit;
         this.worker = null;
         this.ci = null;
         this.failed = false;
@@ -154,7 +156,15 @@ export class Emulator {
                     handler(data.name, data.props);
                 }
             },
-            exit: () => worker.terminate(),
+            // DOSBox-X has ended (EXIT at DOS's top-level shell): its
+            // CommandInterface ends the worker through this, and tells its
+            // own listeners nothing.
+            exit: () => {
+                worker.terminate();
+                if (!this.stopped) {
+                    this.onExit();
+                }
+            },
         };
         transport.sendMessageToServer("wc-install", { module, sessionId });
         this.ci = await emulators.backend(files, transport);

@@ -9,7 +9,9 @@
 // PLAN is JSON, each member optional: viewport and scale (the window),
 // throttle (the processor that many times slower), bootFreezesMs (freezes,
 // each that long, begun while DOS boots, once the emulated PC has started),
-// typed (a word ECHOed at the prompt) and freezeS (a freeze once DOS runs).
+// typed (a word ECHOed at the prompt), time (DOS's TIME set to it, and
+// DATE /T written before the freeze and after) and freezeS (a freeze once
+// DOS runs).
 //
 // Chromium only: its DevTools freeze a page as the browser itself does; the
 // other engines' drivers have no such call.
@@ -169,6 +171,12 @@ async function drive(session, record) {
     if (plan.typed) {
         await typeLine(session, "ECHO " + plan.typed);
     }
+    if (plan.time) {
+        // DOS's date before the freeze, with its time set to plan.time.
+        await typeLine(session, "TIME " + plan.time);
+        await typeLine(session, "DATE /T > D0.TXT");
+        record.dateBefore = (await readWhenWritten(session, "D0.TXT")).toString("latin1");
+    }
     await sleep(2000);
     record.before = await session.evaluate(pageNow);
     if (plan.freezeS) {
@@ -186,6 +194,10 @@ async function drive(session, record) {
                 record.said.push(now);
             }
         }
+    }
+    if (plan.time) {
+        await typeLine(session, "DATE /T > D1.TXT");
+        record.dateAfter = (await readWhenWritten(session, "D1.TXT")).toString("latin1");
     }
     await putFile(session, "SNAP.COM", fs.readFileSync(snapCom));
     await typeLine(session, "RESCAN");

@@ -6,7 +6,9 @@
 // WebKit without SharedArrayBuffer), AltGr characters as Windows and Linux
 // send them (altgr), the browser's shortcuts and the key that leaves the
 // screen (shortcuts), keys typed and held as the page restarts DOS
-// (restart). Judges nothing: it leaves the SNAP.COM screens it
+// (restart), EXIT at the prompt and Restart after it (exit), DOS's date
+// after the boot and past midnight (date), the screen as the window changes (layout, in
+// the cases that give steps). Judges nothing: it leaves the SNAP.COM screens it
 // fetched and what it observed in results.json, in a folder for
 // test_keys.py.
 //
@@ -32,6 +34,7 @@ const KEYS_TIMEOUT_MS = 10000;
 // once the page's one queue has handed its release to DOS, it has handed
 // on every key typed before it.
 const MARK = { code: "ShiftRight", key: 344 };
+const STATE_TIMEOUT_MS = 20000;
 // Chromium without JavaScript Promise Integration, as WebKit is: the page
 // takes DOSBox-X's usual build.
 const NO_JSPI = "delete WebAssembly.Suspending; delete WebAssembly.promising;";
@@ -170,6 +173,21 @@ async function gaveUp(page) {
     }
     results.gaveUp = await page.evaluate(() => document.getElementById("status").textContent);
     note("the page gave up");
+}
+
+// Until test(arg), run in the page, gives something other than null: that.
+async function until(page, test, arg, what, limitMs = STATE_TIMEOUT_MS) {
+    const deadline = Date.now() + limitMs;
+    for (;;) {
+        const seen = await page.evaluate(test, arg);
+        if (seen !== null) {
+            return seen;
+        }
+        if (Date.now() > deadline) {
+            throw new Error(what + " within " + limitMs / 1000 + " s");
+        }
+        await sleep(200);
+    }
 }
 
 // KeyboardEvents on the screen, at once, as a browser delivers a burst.
@@ -399,6 +417,100 @@ const scenarios = {
         await fetchScreen(page, cases.screen);
     },
 
+    // EXIT at the prompt ends DOSBox-X: the page must say so and offer
+    // Restart, which boots a DOS that runs as the first did.
+    async exit(page) {
+        await typeLine(page, "EXIT");
+        results.ended = await until(page, () => (window.clockPage.state === "ended" ? {
+            status: document.getElementById("status").textContent,
+            restartShown: !document.getElementById("restart").hidden,
+            buttonsEnabled: [...document.querySelectorAll("button[data-command]")].filter((b) => !b.disabled).length,
+        } : null), null, "the page did not notice that DOS had ended");
+        note("the page says DOS has ended");
+        await page.click("#restart");
+        const boot = await page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
+        if (!boot.reached) {
+            throw new Error("DOS did not reach its prompt after Restart: " + boot.error);
+        }
+        results.boots = boot.boots;
+        results.restartShown = await page.evaluate(() => !document.getElementById("restart").hidden);
+        // The click left the focus on Restart: back to the screen.
+        await page.evaluate(() => document.getElementById("screen").focus());
+        await putFile(page, "SNAP.COM", fs.readFileSync(snapCom));
+        await typeLine(page, "RESCAN");
+        await typeLine(page, "SNAP 1 " + cases.screen);
+        await fetchScreen(page, cases.screen);
+    },
+
+    // DOS's date after the boot, judged against the browser's local date
+    // before and after it; then past each midnight that the cases bring
+    // near with DOS's own TIME (after a DATE of their own, if they give
+    // one): the BIOS tick count that the page tells shows it passing.
+    async date(page) {
+        const today = () => page.evaluate(() => {
+            const now = new Date();
+            return [now.getFullYear(), now.getMonth() + 1, now.getDate()];
+        });
+        results.days = [await today()];
+        await typeLine(page, "DATE /T > D0.TXT");
+        results.booted = (await readWhenWritten(page, "D0.TXT")).toString("latin1");
+        results.days.push(await today());
+        results.midnights = [];
+        for (const [index, { date }] of cases.midnights.entries()) {
+            if (date !== null) {
+                await typeLine(page, "DATE " + date);
+            }
+            await typeLine(page, "TIME " + cases.time);
+            for (const [past, ticks] of [[false, cases.beforeTicks], [true, cases.afterTicks]]) {
+                await until(page, ({ past, ticks }) => {
+                    const now = window.clockPage.pcTicks;
+                    return now !== null && (past ? now < ticks : now >= ticks) ? now : null;
+                }, { past, ticks }, "DOS's tick count did not pass " + ticks);
+            }
+            const file = "D" + (index + 1) + ".TXT";
+            await typeLine(page, "DATE /T > " + file);
+            results.midnights.push((await readWhenWritten(page, file)).toString("latin1"));
+        }
+    },
+
+    // The window changed as the case's steps say; after each "measure",
+    // once the page has fitted the screen to the window, where the screen
+    // and the type bar lie in it.
+    async layout(page) {
+        const fitted = (full) => until(page, (full) => {
+            const screen = document.getElementById("screen");
+            const box = document.getElementById("screen-box");
+            const want = window.innerWidth + "x" + window.innerHeight + (full ? " full" : "");
+            return box.classList.contains("full") === full && screen.dataset.fitted === want ? want : null;
+        }, full, "the page did not fit the screen to the window " + (full ? "in" : "out of") + " full screen");
+        let full = false;
+        results.measured = [];
+        for (const [step, arg] of cases.steps) {
+            if (step === "resize") {
+                await page.resize(arg);
+            } else if (step === "tap") {
+                await page.tap(arg);
+            } else if (step === "full") {
+                await page.tap("#full-screen");
+                full = !full;
+            } else {
+                await fitted(full);
+                results.measured.push(await page.evaluate(async (label) => {
+                    // Laid out and drawn as fitted.
+                    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+                    const box = (id) => {
+                        const { left, top, right, bottom } = document.getElementById(id).getBoundingClientRect();
+                        return [left, top, right, bottom];
+                    };
+                    const root = document.documentElement;
+                    return { label, window: [window.innerWidth, window.innerHeight],
+                             scrollWidth: root.scrollWidth, clientWidth: root.clientWidth,
+                             screen: box("screen"), bar: box("type-bar") };
+                }, arg));
+            }
+        }
+    },
+
     async shortcuts(page) {
         results.cases = {};
         for (const item of cases.cases) {
@@ -447,13 +559,13 @@ async function main() {
             : scenario === "screen"
             ? { viewport: { width: 1920, height: 1080 }, scale: 1.25 }
             : { viewport: { width: 1366, height: 768 } };
-    const page = await launch(engine, { executable, proxy, ...device });
+    const page = await launch(engine, { executable, proxy, ...(cases.device ?? device) });
     // The page's, not the licence's: a text page gets the browser asking
     // for an icon the site does not have.
     let problems = null;
     try {
         await (scenario === "restart" ? gaveUp(page) : booted(page));
-        await scenarios[scenario.replace(NO_JSPI_SUFFIX, "")](page);
+        await (cases.steps ? scenarios.layout : scenarios[scenario.replace(NO_JSPI_SUFFIX, "")])(page);
         if (cases.licence) {
             problems = await page.problems();
             await licence(page);

@@ -125,12 +125,16 @@ class BrowserCase(judged_case.JudgedCase):
     def failure_details(self):
         return "\n".join(self.said)
 
-    def judge_problems(self, out, only_page_errors=False, name=None):
+    def judge_problems(self, out, only_page_errors=False, name=None, borne=()):
         """Each error the page reported, in the driver's problems.txt, fails;
-        with only_page_errors, its console errors do not."""
+        with only_page_errors, its console errors do not, nor does one line
+        of borne each."""
         problems = read_lines(os.path.join(out, "problems.txt"))
         where = name + ": " if name else ""
         if self.expect(problems is not None, "%sthe browser driver wrote no list of the page's errors" % where):
+            for line in borne:
+                if line in problems:
+                    problems.remove(line)
             for line in problems:
                 self.expect(only_page_errors and not line.startswith("page error:"),
                             "%sthe page reported %s" % (where, line))

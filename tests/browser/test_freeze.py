@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The browser page on a slow or sleeping device: drive_freeze.js follows it
 in Chromium, slowed as a phone or frozen as browsers freeze a hidden tab,
-and has SNAP.COM take the screen afterwards. In every case the clock there
-must show the time of day within 2 s.
+and has SNAP.COM take the screen afterwards. In every case but midnight
+the clock there must show the time of day within 2 s.
 
   freeze: frozen once DOS runs, for 20 s, DOS must catch up with its session
           kept (the word typed before still on the screen), and for longer
           than it can catch up on, be booted again and say why; either way
-          the screen is taken no later than 5 s after the page woke.
+          the screen is taken no later than 5 s after the page woke; with
+          DOS's time set to 23:59:50 first (midnight), DOS's date after the
+          catching up must be the next day (the clock is not judged there).
   stall:  a phone's size at 6 times slower, and at 4 times slower frozen
           twice for 2.5 s while DOS boots, reaches the prompt with its first
           emulator: a boot that is slow, or stands still while the page is
@@ -22,6 +24,7 @@ below), which leaves what it saw in DIR/chromium-GROUP/NAME.
     test_freeze.py --site build/web --snap SNAP.COM --out DIR [--executable PATH] [--node PATH] CASE
 """
 
+import datetime
 import json
 import os
 import sys
@@ -47,6 +50,8 @@ GROUPS = {
         "slept": ({"typed": TYPED, "freezeS": 20}, "kept"),
         # The most the page catches up on is 60 s.
         "overslept": ({"typed": TYPED, "freezeS": 75}, "booted again"),
+        # DOS's time set so that the catching up passes midnight.
+        "midnight": ({"typed": TYPED, "freezeS": 20, "time": "23:59:50"}, "kept"),
     },
     "stall": {
         "slow": (dict(PHONE, throttle=6), "first emulator"),
@@ -78,6 +83,19 @@ def judge_clock(checks, name, record, snap):
         print("%s: %.1f s after waking, the clock showed %s, %.1f s off" % (name, since_woken, text, off))
     else:
         print("%s: at the prompt the clock showed %s, %.1f s off" % (name, text, off))
+
+
+def judge_date(checks, name, record):
+    """DOS's date the day after the one before the freeze, past midnight."""
+    try:
+        before, after = (datetime.datetime.strptime(record[key].strip(), "%m/%d/%Y").date()
+                         for key in ("dateBefore", "dateAfter"))
+    except (KeyError, ValueError):
+        checks.expect(False, "%s: DATE /T wrote %r before the freeze and %r after"
+                      % (name, record.get("dateBefore"), record.get("dateAfter")))
+        return
+    checks.expect(after == before + datetime.timedelta(days=1),
+                  "%s: DOS's date is %s after the freeze passed midnight, %s before" % (name, after, before))
 
 
 def judge_sleep(checks, name, record, snap, outcome):
@@ -149,7 +167,10 @@ def judge(checks, name, out, outcome):
                          "%s: no screen read" % name):
         return
     snap = snapshot.Snapshot.load(snap_file)
-    judge_clock(checks, name, record, snap)
+    if "time" in record["plan"]:
+        judge_date(checks, name, record)
+    else:
+        judge_clock(checks, name, record, snap)
     if "freezeS" in record["plan"]:
         judge_sleep(checks, name, record, snap, outcome)
 

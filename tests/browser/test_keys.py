@@ -41,8 +41,22 @@ restart: the page gives up (the test's server spoils the emulator's first
   none of the keys and the field is empty, but Ctrl, held across the
   Restart, makes a Ctrl+C there until it is let go; then ECHO PLAINWORD
   shows as typed.
+exit: EXIT at the prompt ends DOSBox-X; the page says that DOS has ended,
+  shows Restart and takes no commands; Restart boots a DOS that runs the
+  start commands and the clock.
+date: DOS's DATE shows the browser's local date after the boot, and the
+  next day once DOS's own time, set by TIME to just before midnight, has
+  passed it: from that date, and from the ends of a month, a year and
+  February in leap years and others.
+narrowed, phone-fullscreen, phone-fullscreen-noapi, landscape (Chromium
+  only): the window narrowed, full screen left on a phone (with the
+  Fullscreen API and without it, as on an iPhone), a phone on its side
+  tapped to type and then in full screen: each time the clock is in the
+  window, the page does not scroll sideways, and (on its side) the keys are
+  in the window too.
 """
 
+import datetime
 import json
 import os
 import sys
@@ -139,6 +153,15 @@ SHORTCUT_CASES = [
     ("a", key_events("KeyA", "a"), False, 65),
 ]
 
+TICKS_PER_DAY = 0x1800B0
+TICKS_PER_S = 1193182 / 65536
+BEFORE_MIDNIGHT = "23:59:57"
+# The date DOS is given before each midnight (None: the one it has) and the
+# day after it, as DATE /T writes it (None: the day after the boot's).
+MIDNIGHTS = [(None, None), ("04/30/2027", "05/01/2027"), ("12/31/2027", "01/01/2028"),
+             ("02/28/2028", "02/29/2028"), ("02/28/2027", "03/01/2027"), ("02/28/2100", "03/01/2100"),
+             ("02/28/2000", "02/29/2000")]
+
 PHONE_LINES = [["RESCAN"], ["CLOKC", "CLOCK 80 1 1"], ["SNAP 1 P.BIN"]]
 
 # Letters that nothing on the screen holds but what they type.
@@ -178,6 +201,14 @@ def cases_for(scenario):
         burst = [e for char in BURST for e in key_events("Key" + char.upper(), char)]
         return {"burst": burst + [CTRL_DOWN], "field": BURST[:10],
                 "up": key_events("KeyC", "c", ctrlKey=True) + [CTRL_UP], "line": RESTART_LINE, "screen": "R.BIN"}
+    if scenario == "exit":
+        return {"screen": "E.BIN"}
+    if scenario == "date":
+        return {"time": BEFORE_MIDNIGHT, "beforeTicks": int(TICKS_PER_DAY - 20 * TICKS_PER_S),
+                "afterTicks": int(60 * TICKS_PER_S), "midnights": [{"date": date} for date, _ in MIDNIGHTS]}
+    if scenario in LAYOUTS:
+        device, steps, _ = LAYOUTS[scenario]
+        return {"device": device, "steps": steps}
     if scenario == "altgr":
         return {"cases": [{"name": n, "events": e} for n, e, _, _ in ALTGR_CASES], "screen": "A.BIN"}
     return {"cases": [{"name": n, "events": e} for n, e, _, _ in SHORTCUT_CASES]}
@@ -373,6 +404,101 @@ def judge_restart(checks, out, results):
     test_page.clock_seconds(checks, snap)
 
 
+def judge_exit(checks, out, results):
+    ended = results.get("ended", {})
+    checks.expect("ended" in ended.get("status", "") and "Restart" in ended.get("status", ""),
+                  "with DOS ended the status line says %r" % ended.get("status"))
+    checks.expect(ended.get("restartShown") is True, "with DOS ended no Restart is shown")
+    checks.expect(ended.get("buttonsEnabled") == 0,
+                  "with DOS ended %s command buttons still take clicks" % ended.get("buttonsEnabled"))
+    checks.expect(results.get("boots") == 2, "%s boots, not the first and Restart's" % results.get("boots"))
+    checks.expect(results.get("restartShown") is False, "Restart is still shown with DOS running again")
+    snap = snapshot(checks, out, "E.BIN")
+    if snap is not None:
+        test_page.judge_start_screen(checks, snap)
+        test_page.clock_seconds(checks, snap)
+
+
+# As DOSBox-X ends, Firefox reports an exception thrown in its worker as
+# the page's, whether or not the page notices the end.
+EXIT_REPORTS = {"firefox": ("page error: uncaught exception: undefined",)}
+
+
+def dos_date(checks, text, what):
+    try:
+        return datetime.datetime.strptime(text.strip(), "%m/%d/%Y").date()
+    except ValueError:
+        checks.expect(False, "%s DATE /T wrote %r, no MM/DD/YYYY" % (what, text))
+        return None
+
+
+def judge_date(checks, out, results):
+    days = [datetime.date(*day) for day in results.get("days", [])]
+    booted = dos_date(checks, results.get("booted", ""), "after the boot")
+    if booted is not None:
+        checks.expect(booted in days, "after the boot DOS's date is %s, the browser's %s" % (booted, days))
+    seen = results.get("midnights", [])
+    checks.expect(len(seen) == len(MIDNIGHTS), "%d of %d midnights were passed" % (len(seen), len(MIDNIGHTS)))
+    for (given, expected), text in zip(MIDNIGHTS, seen):
+        after = dos_date(checks, text, "past midnight")
+        if expected is None:
+            wanted = booted + datetime.timedelta(days=1) if booted is not None else None
+        else:
+            wanted = datetime.datetime.strptime(expected, "%m/%d/%Y").date()
+        checks.expect(after == wanted, "past the midnight after %s DOS's date is %s, not %s"
+                      % (given or booted, after, wanted))
+
+
+PHONE = {"viewport": {"width": 390, "height": 844}, "scale": 3, "touch": True}
+SIDEWAYS = {"width": 844, "height": 390}
+NO_FULLSCREEN_API = "delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;"
+# scenario: the window, the driver's steps, and whether the keys must be in
+# the window as well.
+LAYOUTS = {
+    "narrowed": ({"viewport": {"width": 1280, "height": 800}},
+                 [["measure", "wide"], ["resize", {"width": 700, "height": 800}], ["measure", "narrowed"]], False),
+    "phone-fullscreen": (PHONE, [["full"], ["measure", "full"], ["full"], ["measure", "left"]], False),
+    "phone-fullscreen-noapi": (dict(PHONE, initScript=NO_FULLSCREEN_API),
+                               [["full"], ["measure", "full"], ["full"], ["measure", "left"]], False),
+    "landscape": (dict(PHONE, viewport=SIDEWAYS),
+                  [["tap", "#screen"], ["measure", "tapped"], ["full"], ["measure", "full"]], True),
+}
+# The clock's place on the screen: columns 73 to 80 of 80, row 1 of 25.
+CLOCK_LEFT, CLOCK_BOTTOM = 72 / 80, 1 / 25
+
+
+def judge_layout(checks, out, results, scenario):
+    device, steps, keys_shown = LAYOUTS[scenario]
+    # The window each measurement was taken in: a phone's grows to take in
+    # a page wider than itself.
+    windows, window = [], device["viewport"]
+    for step in steps:
+        window = step[1] if step[0] == "resize" else window
+        if step[0] == "measure":
+            windows.append([window["width"], window["height"]])
+    measured = results.get("measured", [])
+    checks.expect(len(measured) == len(windows), "%d of %d layouts were measured" % (len(measured), len(windows)))
+    for seen, window in zip(measured, windows):
+        where = "%s, %dx%d" % (seen["label"], *window)
+        checks.expect(seen["window"] == window, "%s: the page's window is %s" % (where, seen["window"]))
+        width, height = window
+        left, top, right, bottom = seen["screen"]
+        clock = [left + CLOCK_LEFT * (right - left), top, right, top + CLOCK_BOTTOM * (bottom - top)]
+        checks.expect(clock[0] >= 0 and clock[1] >= 0 and clock[2] <= width + 0.5 and clock[3] <= height + 0.5,
+                      "%s: the clock lies at %s, not all in the window (screen at %s)"
+                      % (where, [round(v) for v in clock], [round(v) for v in seen["screen"]]))
+        checks.expect(seen["scrollWidth"] <= seen["clientWidth"],
+                      "%s: the page is %s px wide in %s: it scrolls sideways"
+                      % (where, seen["scrollWidth"], seen["clientWidth"]))
+        checks.expect(right - left >= 0.5 * width or bottom - top >= 0.5 * height,
+                      "%s: the screen is only %s" % (where, [round(v) for v in seen["screen"]]))
+        if keys_shown:
+            bar_top, bar_bottom = seen["bar"][1], seen["bar"][3]
+            checks.expect(bar_top >= bottom - 1 and bar_bottom <= height + 0.5,
+                          "%s: the type bar lies at %s, not in the window under the screen"
+                          % (where, [round(v) for v in seen["bar"]]))
+
+
 # scenario: its judge, and the engines it runs in.
 EVERY_ENGINE = tuple(page_site.ENGINES)
 # Only Chromium emulates a phone and a desktop's pixel scale.
@@ -380,9 +506,13 @@ SCENARIOS = {
     "altgr": (judge_altgr, EVERY_ENGINE),
     "shortcuts": (judge_shortcuts, EVERY_ENGINE),
     "restart": (judge_restart, EVERY_ENGINE),
+    "exit": (judge_exit, EVERY_ENGINE),
+    "date": (judge_date, EVERY_ENGINE),
     "phone": (judge_phone, ("chromium",)),
     "screen": (judge_screen, ("chromium",)),
     "no-shared-memory": (judge_no_shared_memory, ("webkit",)),
+    **{name: (lambda checks, out, results, name=name: judge_layout(checks, out, results, name), ("chromium",))
+       for name in LAYOUTS},
 }
 # The commands that wait for a key, each on both hosts, in every engine
 # and in Chromium without JavaScript Promise Integration (SCENARIO-nojspi):
@@ -420,7 +550,8 @@ class KeysCase(judging.BrowserCase):
 
         self.expect(status == 0, "the browser driver ended with %s" % status)
         # The boots that fail say so on the console, as they should.
-        self.judge_problems(out, only_page_errors=scenario in ("restart", "no-shared-memory"))
+        self.judge_problems(out, only_page_errors=scenario in ("restart", "no-shared-memory"),
+                            borne=EXIT_REPORTS.get(self.engine, ()) if scenario == "exit" else ())
         results_file = os.path.join(out, "results.json")
         if self.expect(os.path.exists(results_file), "the browser driver wrote no results"):
             with open(results_file) as r:
