@@ -10,13 +10,20 @@ const BUILD = self.location.search.slice(1);
 
 // DOSBox-X sleeps a millisecond at a time when DOS is idle (its dos idle
 // api); its own sleep asks the page to wake it, again and again until that
-// time has passed, which kept a core busy passing messages. Here a sleep
-// waits on a timer instead, at least this long: DOSBox-X catches up at most
-// 20 ms of lag, and CLOCK would show more as lost time.
+// time has passed, which kept a core busy passing messages. Here an idle
+// sleep waits on a timer until just past the PC's next timer tick, or until
+// a key or another message of the page's, whichever comes first: nothing
+// else happens in an idle DOS. DOSBox-X keeps only about 10 ms of a longer
+// wait, so the clock it reads gives it the rest as it runs on
+// (emulator-clock.js), and a sleep taken before that is done does not wait:
+// CLOCK would show the rest as lost time. Without the tick's time (before
+// the PC is found), or without a way to hear a key, the wait is this long:
 const WAIT_MS = 10;
-// While the page is hidden nothing is drawn: longer waits, DOSBox-X skips
-// drawing all but one frame in 11 (its own frameskip, 10 at most), and the
-// lines it draws are held here (see holdLines).
+// Past the tick, so that the turn after the wait takes it.
+const PAST_TICK_MS = 1;
+// While the page is hidden nothing is drawn: DOSBox-X skips drawing all but
+// one frame in 11 (its own frameskip, 10 at most), and the lines it draws
+// are held here (see holdLines).
 const HIDDEN_WAIT_MS = 14;
 const HIDDEN_FRAMESKIP = 10;
 // DOSBox-X's own period for looking whether it is paused.
@@ -94,14 +101,68 @@ function takeKeys() {
     Atomics.store(keys, KEYS_TAKEN, taken);
 }
 
+// An idle wait in progress, which a key or a message of the page's ends.
+let endWait = null;
+
+function wakeSoon() {
+    const end = endWait;
+    if (end !== null) {
+        endWait = null;
+        nextTurn(end);
+    }
+}
+
+// Keys in shared memory end the wait where the engine can wait on them
+// without blocking; without, the wait is the short one, as keys are taken
+// only on waking.
+function waitOnKeys(until, wake) {
+    if (keys === null) {
+        return true;
+    }
+    if (typeof Atomics.waitAsync !== "function") {
+        return false;
+    }
+    const written = Atomics.load(keys, KEYS_WRITTEN);
+    if (written !== Atomics.load(keys, KEYS_TAKEN)) {
+        return false;
+    }
+    const result = Atomics.waitAsync(keys, KEYS_WRITTEN, written, until);
+    if (result.async) {
+        result.value.then(() => {
+            if (endWait === wake) {
+                wakeSoon();
+            }
+        });
+    }
+    return result.async;
+}
+
+// How long an idle sleep waits, asked for askedMs: until the next tick.
+function idleWaitMs(askedMs) {
+    const toTickMs = self.emulatorClock?.msToTick() ?? null;
+    if (toTickMs === null) {
+        return Math.max(askedMs, waitMs);
+    }
+    return Math.max(askedMs, toTickMs + PAST_TICK_MS);
+}
+
 // Module.sync_sleep(wakeUp) as DOSBox-X's worker calls it, the wake-up time
 // (if the emulator asked for one) in Module.wakeUpAt.
 function timedSleep(module) {
     return (wakeUp) => {
+        let timer = null;
+        let woken = false;
         const wake = () => {
+            if (woken) {
+                return;
+            }
+            woken = true;
+            clearTimeout(timer);
+            endWait = null;
             delete module.wakeUpAt;
             if (module.alive) {
                 takeKeys();
+                self.emulatorClock?.startTurn();
                 wakeUp();
             }
         };
@@ -111,15 +172,21 @@ function timedSleep(module) {
             }
             if (module.paused === true) {
                 setTimeout(wait, PAUSED_WAIT_MS);
-            } else {
-                setTimeout(wake, Math.max(0, module.wakeUpAt - Date.now()));
+                return;
             }
+            if (module.wakeUpAt === undefined) {
+                nextTurn(wake);
+                return;
+            }
+            const askedMs = Math.max(0, module.wakeUpAt - Date.now());
+            const idleMs = idleWaitMs(askedMs);
+            endWait = wake;
+            timer = setTimeout(wake, idleMs > askedMs && waitOnKeys(idleMs, wake) ? idleMs : Math.max(askedMs, waitMs));
         };
-        if (module.wakeUpAt === undefined || catchingUp()) {
+        if (module.wakeUpAt === undefined || catchingUp() || (self.emulatorClock?.behindMs() ?? 0) > 0) {
             // Asked only to let the messages in, or no time to wait.
             nextTurn(module.paused === true ? wait : wake);
         } else {
-            module.wakeUpAt = Math.max(module.wakeUpAt, Date.now() + waitMs);
             wait();
         }
     };
@@ -262,9 +329,13 @@ self.postMessage = (data, transfer) => {
     post(data, transfer);
 };
 
-// The page's own messages; DOSBox-X's start with "wc-".
+// The page's own messages; DOSBox-X's start with "wc-", and DOSBox-X
+// answers them, some only once it runs: they end an idle wait.
 function pageMessage(event) {
     const data = event.data;
+    if (typeof data?.name === "string" && data.name.startsWith("wc-") && data.name !== "wc-sync-sleep") {
+        wakeSoon();
+    }
     if (data?.name === "wc-get-running-program" && keys !== null) {
         if (programAnsweredHere > 0) {
             programAnsweredHere--;
