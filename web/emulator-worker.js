@@ -43,16 +43,16 @@ function catchingUp() {
     return self.emulatorClock?.catchingUp() === true;
 }
 
-// Its turn after the messages already queued, without a timer's delay.
+// Its turn after the messages already queued, without a timer's delay. A
+// message that ends an idle wait may be one that DOSBox-X's worker answers
+// by running the emulator, which sleeps again: each gets its turn.
 const turns = new MessageChannel();
-let onTurn = null;
+const onTurn = [];
 turns.port1.onmessage = () => {
-    const run = onTurn;
-    onTurn = null;
-    run();
+    onTurn.shift()();
 };
 function nextTurn(run) {
-    onTurn = run;
+    onTurn.push(run);
     turns.port2.postMessage(null);
 }
 

@@ -130,6 +130,22 @@ const cases = [
         },
     },
     {
+        name: "idle: a message that ends the wait and has DOSBox-X sleep again: each sleep woken once",
+        sleepMs: 1,
+        set: (w) => { w.state.toTickMs = 50; },
+        check: (w) => {
+            w.message({ name: "wc-fs-write-file", props: {} });
+            let again = 0;
+            delete w.module.wakeUpAt;
+            w.module.sync_sleep(() => again++);
+            for (const run of w.turns.splice(0)) {
+                run();
+            }
+            assert.strictEqual(again, 1, "the second sleep woken " + again + " times");
+            w.state.turnsStarted--;
+        },
+    },
+    {
         name: "usual build, keys in shared memory: a key written ends the wait",
         build: "wdosbox-x.js",
         sleepMs: 1,
