@@ -23,9 +23,28 @@ const WAIT_MS = 10;
 const PAST_TICK_MS = 1;
 // While the page is hidden nothing is drawn: DOSBox-X skips drawing all but
 // one frame in 11 (its own frameskip, 10 at most), and the lines it draws
-// are held here (see holdLines).
+// are held here (see holdLines). Shown, it draws one frame in 2
+// of the PC's 70 a second: drawing each took most of a shown page's time
+// at the idle prompt, and an idle PC runs its frames in a burst after each
+// wait, of which only the last is seen.
 const HIDDEN_WAIT_MS = 14;
 const HIDDEN_FRAMESKIP = 10;
+const SHOWN_FRAMESKIP = 1;
+let frameskip = 0;
+
+// DOSBox-X's frameskip is moved a step at a time, once it runs.
+function setFrameskip() {
+    const wanted = waitMs === HIDDEN_WAIT_MS ? HIDDEN_FRAMESKIP : SHOWN_FRAMESKIP;
+    const module = self.Module;
+    if (frameskip === wanted || typeof module?._TriggerEventByName !== "function") {
+        return;
+    }
+    const step = wanted > frameskip ? 1 : -1;
+    const event = step > 0 ? "hand_incfskip" : "hand_decfskip";
+    for (; frameskip !== wanted; frameskip += step) {
+        module.withString(event, (name) => module._TriggerEventByName(name));
+    }
+}
 // DOSBox-X's own period for looking whether it is paused.
 const PAUSED_WAIT_MS = 16;
 
@@ -162,6 +181,7 @@ function timedSleep(module) {
             delete module.wakeUpAt;
             if (module.alive) {
                 takeKeys();
+                setFrameskip();
                 self.emulatorClock?.startTurn();
                 wakeUp();
             }
@@ -354,13 +374,7 @@ function pageMessage(event) {
         if (!hidden) {
             showHeldLines();
         }
-        const event = hidden ? "hand_incfskip" : "hand_decfskip";
-        const module = self.Module;
-        if (typeof module?._TriggerEventByName === "function") {
-            for (let i = 0; i < HIDDEN_FRAMESKIP; i++) {
-                module.withString(event, (name) => module._TriggerEventByName(name));
-            }
-        }
+        setFrameskip();
     }
 }
 // Before DOSBox-X's own listener, which it must be able to stop.

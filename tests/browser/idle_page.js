@@ -182,6 +182,9 @@ async function main() {
         await sleep(SETTLE_MS);
         const hidden = await cores(SPAN_MS);
         await uncover();
+        process.stdout.write(variant + ": at DOS's idle prompt the browser took " + shown.toFixed(2)
+                             + " core with the page shown, " + hidden.toFixed(2) + " core with it hidden ("
+                             + SPAN_MS / 1000 + " s each; load average " + load.toFixed(1) + " at the start)\n");
         let last = await lastBeat(session);
         while (last.at - first.at < CLOCK_SPAN_MS) {
             await sleep(500);
@@ -189,23 +192,20 @@ async function main() {
         }
         const ranMs = ((last.ticks - first.ticks + PC_TICKS_PER_DAY) % PC_TICKS_PER_DAY) * MS_PER_PC_TICK;
         const driftMs = ranMs - (last.at - first.at);
-        const latencies = await keyLatencies(session);
+        const spanS = ((last.at - first.at) / 1000).toFixed(1);
+        process.stdout.write(variant + ": over " + spanS + " s idle the PC's clock went "
+                             + (driftMs >= 0 ? "ahead " : "behind ") + Math.abs(driftMs).toFixed(0) + " ms\n");
+        if (Math.abs(driftMs) > CLOCK_SLACK_MS) {
+            throw new Error("the PC's clock went " + driftMs.toFixed(0) + " ms off this machine's over " + spanS
+                            + " s idle (at most " + CLOCK_SLACK_MS.toFixed(0) + ")");
+        }
+        const latencies = (await keyLatencies(session)).sort((a, b) => a - b);
+        process.stdout.write(variant + ": a key typed at the idle prompt reached the screen in "
+                             + latencies[Math.floor(latencies.length / 2)].toFixed(0) + " ms (median), "
+                             + latencies.at(-1).toFixed(0) + " ms at most (" + KEYS + " keys)\n");
         const boots = await session.evaluate(() => window.clockPage.boots);
-        process.stdout.write(variant + ": at DOS's idle prompt the browser took " + shown.toFixed(2)
-                             + " core with the page shown, " + hidden.toFixed(2) + " core with it hidden ("
-                             + SPAN_MS / 1000 + " s each; load average " + load.toFixed(1) + " at the start)\n");
-        const sorted = [...latencies].sort((a, b) => a - b);
-        process.stdout.write(variant + ": over " + ((last.at - first.at) / 1000).toFixed(1) + " s idle the PC's clock went "
-                             + (driftMs >= 0 ? "ahead " : "behind ") + Math.abs(driftMs).toFixed(0) + " ms; a key reached the screen in "
-                             + sorted[Math.floor(sorted.length / 2)].toFixed(0) + " ms (median), " + sorted.at(-1).toFixed(0)
-                             + " ms at most (" + KEYS + " keys)\n");
         if (boots !== 1) {
             throw new Error("DOS was booted " + boots + " times: the figures are not of an idle prompt");
-        }
-        if (Math.abs(driftMs) > CLOCK_SLACK_MS) {
-            throw new Error("the PC's clock went " + driftMs.toFixed(0) + " ms off this machine's over "
-                            + ((last.at - first.at) / 1000).toFixed(1) + " s idle (at most "
-                            + CLOCK_SLACK_MS.toFixed(0) + ")");
         }
     } finally {
         await session.close();
