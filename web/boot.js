@@ -183,7 +183,12 @@ export class BootSupervisor {
     }
 
     emulatorBeat(emulator, beat) {
-        if (emulator === this.emulator && this.onBeat !== null) {
+        if (emulator !== this.emulator) {
+            return;
+        }
+        // The PC's tick count at the worker's time of day, for the page's benchmarks.
+        this.page.beat = { at: beat.beat, pcTicks: beat.pcTicks };
+        if (this.onBeat !== null) {
             this.onBeat(emulator, beat);
         }
     }

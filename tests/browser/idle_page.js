@@ -4,8 +4,8 @@
 // the same span; prints them as cores (1 = one processor kept busy). Over
 // 60 s of that idle prompt the PC's BIOS tick count must keep this
 // machine's time within two ticks, read from the beats of the emulator's
-// worker, each of which carries the count and the worker's time of day
-// together; a longer wait that loses time would lose far more. Then it
+// worker (window.clockPage.beat), each of which carries the count and the
+// worker's time of day together; a longer wait that loses time would lose far more. Then it
 // types 20 keys at the prompt and prints the longest time from a keydown to
 // the character on the screen (DOS's video memory, and the frame that shows
 // it, drawn).
@@ -37,22 +37,6 @@ const CLOCK_SLACK_MS = 2 * MS_PER_PC_TICK;
 const KEYS = 20;
 const KEY_LIMIT_MS = 2000;
 
-// Run in the page before its scripts: keeps the last beat of the emulator's
-// worker that carries the PC's tick count.
-const BEATS = `(() => {
-    const Original = window.Worker;
-    window.Worker = class extends Original {
-        constructor(...args) {
-            super(...args);
-            this.addEventListener("message", (event) => {
-                const data = event.data;
-                if (data && data.beat !== undefined && typeof data.pcTicks === "number") {
-                    window.idleBeat = { at: data.beat, ticks: data.pcTicks };
-                }
-            });
-        }
-    };
-})();`;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -155,7 +139,11 @@ async function keyLatencies(session) {
     return session.evaluate(() => window.keyLatencies);
 }
 
-const lastBeat = (session) => session.evaluate(() => window.idleBeat ?? null);
+// The last beat of the emulator's worker that carried the PC's tick count.
+const lastBeat = async (session) => {
+    const beat = await session.evaluate(() => window.clockPage.beat ?? null);
+    return typeof beat?.pcTicks === "number" ? { at: beat.at, ticks: beat.pcTicks } : null;
+};
 
 async function main() {
     const chosen = VARIANTS[variant];
@@ -163,8 +151,7 @@ async function main() {
         throw new EngineError("usage: idle_page.js " + Object.keys(VARIANTS).join("|") + " URL EXECUTABLE [PROXY]");
     }
     // Chromium hides a page only through puppeteer (freezable).
-    const session = await launch(chosen.engine, { executable, proxy,
-                                                  initScript: (chosen.initScript ?? "") + BEATS,
+    const session = await launch(chosen.engine, { executable, proxy, initScript: chosen.initScript,
                                                   freezable: chosen.engine === "chromium" });
     try {
         await openAtPrompt(session, url, BOOT_LIMIT_MS);
