@@ -29,12 +29,20 @@ const PAST_TICK_MS = 1;
 // wait, of which only the last is seen.
 const HIDDEN_WAIT_MS = 14;
 const HIDDEN_FRAMESKIP = 10;
+// Not while keys come: the frame that shows a key would come up to a
+// skipped frame later (in WebKit, the longest of 20 keys took 80 to 109 ms
+// to the screen with it, 53 to 61 without).
 const SHOWN_FRAMESKIP = 1;
+const TYPING_MS = 1000;
 let frameskip = 0;
+let keyAt = -Infinity;
 
 // DOSBox-X's frameskip is moved a step at a time, once it runs.
 function setFrameskip() {
-    const wanted = waitMs === HIDDEN_WAIT_MS ? HIDDEN_FRAMESKIP : SHOWN_FRAMESKIP;
+    let wanted = Date.now() - keyAt < TYPING_MS ? 0 : SHOWN_FRAMESKIP;
+    if (waitMs === HIDDEN_WAIT_MS) {
+        wanted = HIDDEN_FRAMESKIP;
+    }
     const module = self.Module;
     if (frameskip === wanted || typeof module?._TriggerEventByName !== "function") {
         return;
@@ -113,6 +121,9 @@ function takeKeys() {
     const written = Atomics.load(keys, KEYS_WRITTEN);
     let taken = Atomics.load(keys, KEYS_TAKEN);
     const ring = (keys.length - KEYS_HEADER) / KEY_ENTRY;
+    if (taken !== written) {
+        keyAt = Date.now();
+    }
     for (; taken !== written; taken++) {
         const at = KEYS_HEADER + (taken % ring) * KEY_ENTRY;
         self.Module._addKey(keys[at], keys[at + 1] === 1, keys[at + 2]);
@@ -354,6 +365,9 @@ self.postMessage = (data, transfer) => {
 function pageMessage(event) {
     const data = event.data;
     if (typeof data?.name === "string" && data.name.startsWith("wc-") && data.name !== "wc-sync-sleep") {
+        if (data.name === "wc-add-key") {
+            keyAt = Date.now();
+        }
         wakeSoon();
     }
     if (data?.name === "wc-get-running-program" && keys !== null) {
