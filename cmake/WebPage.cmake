@@ -121,7 +121,10 @@ if(CLOCK_TESTS)
     add_test(NAME web.emulator_clock COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_clock.js)
     # The worker's sleep: a wait at the idle prompt, none while catching up.
     add_test(NAME web.worker_sleep COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_worker_sleep.js)
-    set_tests_properties(web.server web.make_page web.emulator_clock web.worker_sleep PROPERTIES LABELS web TIMEOUT 60)
+    # The rows of a frame the page draws afresh.
+    add_test(NAME web.changed_rows COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_changed_rows.js)
+    set_tests_properties(web.server web.make_page web.emulator_clock web.worker_sleep web.changed_rows
+        PROPERTIES LABELS web TIMEOUT 60)
     # The usual build's functions a sleep may unwind, read from its WebAssembly.
     add_test(NAME web.emulator_frames COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_frames.py)
     set_tests_properties(web.emulator_frames PROPERTIES LABELS web TIMEOUT 60

@@ -209,6 +209,8 @@ export class BootSupervisor {
             return;
         }
         this.page.pcTicks = beat.pcTicks;
+        // The PC's tick count at the worker's time of day, for the page's benchmarks.
+        this.page.beat = { at: beat.beat, pcTicks: beat.pcTicks };
         if (this.onBeat !== null) {
             this.onBeat(emulator, beat);
         }

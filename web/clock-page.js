@@ -2,6 +2,7 @@
 // hands it the keys typed there. Every file comes from this site.
 
 import { BootSupervisor, onBoot, onState, RUNNING } from "./boot.js";
+import { changedRows } from "./changed-rows.js";
 import { CommandButtons } from "./command-buttons.js";
 import { clearOfMidnight, withDate } from "./dos-date.js";
 import { DosPrompt } from "./dos-prompt.js";
@@ -78,10 +79,13 @@ function drawFrames(ci, resized) {
     // The page reads the screen back to find the DOS prompt.
     const context = screen.getContext("2d", { willReadFrequently: true });
     let image = null;
+    // The frame last drawn, in RGB.
+    let last = null;
     const resize = (width, height) => {
         screen.width = width;
         screen.height = height;
         image = context.createImageData(width, height);
+        last = null;
         resized();
     };
     resize(ci.width() || 640, ci.height() || 400);
@@ -97,15 +101,36 @@ function drawFrames(ci, resized) {
         const pixels = image.data;
         if (rgba !== null) {
             pixels.set(rgba.subarray(0, pixels.length));
-        } else if (rgb !== null) {
-            for (let from = 0, to = 0; to < pixels.length; from += 3, to += 4) {
-                pixels[to] = rgb[from];
-                pixels[to + 1] = rgb[from + 1];
-                pixels[to + 2] = rgb[from + 2];
-                pixels[to + 3] = 255;
-            }
+            context.putImageData(image, 0, 0);
+            return;
         }
-        context.putImageData(image, 0, 0);
+        if (rgb === null) {
+            return;
+        }
+        const rowBytes = image.width * 3;
+        const size = rowBytes * image.height;
+        if (rgb.length < size) {
+            return;
+        }
+        let rows = { from: 0, to: image.height };
+        if (last !== null) {
+            rows = changedRows(rgb.subarray(0, size), last, rowBytes);
+            if (rows === null) {
+                return;
+            }
+        } else {
+            last = new Uint8Array(size);
+        }
+        const start = rows.from * rowBytes;
+        const end = rows.to * rowBytes;
+        for (let from = start, to = rows.from * image.width * 4; from < end; from += 3, to += 4) {
+            pixels[to] = rgb[from];
+            pixels[to + 1] = rgb[from + 1];
+            pixels[to + 2] = rgb[from + 2];
+            pixels[to + 3] = 255;
+        }
+        last.set(rgb.subarray(start, end), start);
+        context.putImageData(image, 0, 0, 0, rows.from, image.width, rows.to - rows.from);
     });
 }
 

@@ -20,6 +20,15 @@
 // not caught up on). self.emulatorClock.catchingUp() is true while the PC
 // runs fast: the emulator still sleeps then, about 40 times a second, and a
 // sleep that waited would slow the catching up.
+//
+// An idle wait is longer than DOSBox-X keeps: in a turn it ran about 10 ms
+// of the PC's time however long the wait (with no more, 39 turns a second
+// gave the PC 39 % of the time; 15 ms given at once per turn, 80 %). So
+// after a wait startTurn() holds back what the clock gained beyond
+// WOKEN_GAIN_MS, and lets it go a millisecond a reading: DOSBox-X reads the
+// clock about once for each of its 1 ms steps, so it runs on in the same
+// turn until the PC has its time. behindMs() is what is still held back.
+// msToTick() is how long until the PC's next timer tick, by its time.
 "use strict";
 
 self.emulatorClock = (() => {
@@ -45,6 +54,9 @@ self.emulatorClock = (() => {
     // After this, the PC's time is the visitor's (DOS's TIME may set it).
     const BOOT_MS = 5000;
     const BOOT_LAG_LIMIT_MS = 10000;
+    // Given at once as a turn starts after a wait, and then with each reading.
+    const WOKEN_GAIN_MS = 8;
+    const GAIN_PER_READING_MS = 0.5;
 
     // The PC's memory lies in the emulator's heap; its BIOS begins with the
     // reset vector, a far jump to F000:E05B at F000:FFF0, and its date at
@@ -156,7 +168,7 @@ self.emulatorClock = (() => {
         }
     }
 
-    performance.now = () => {
+    function advance() {
         const now = realNow();
         const gapMs = now - lastReal;
         lastReal = now;
@@ -173,7 +185,39 @@ self.emulatorClock = (() => {
         }
         shown += step;
         return shown;
+    }
+
+    // The clock DOSBox-X reads is shown less heldMs. The PC's time when its
+    // tick count last changed: the reading before the one that found it.
+    let heldMs = 0;
+    let read = shown;
+    let lastTicks = null;
+    let tickAt = null;
+
+    performance.now = () => {
+        const full = advance();
+        // Catching up has its own steps.
+        heldMs = catchUp !== null ? 0 : Math.max(0, heldMs - GAIN_PER_READING_MS);
+        const ticks = pcTicks();
+        if (ticks !== lastTicks) {
+            tickAt = ticks === null || lastTicks === null ? null : read;
+            lastTicks = ticks;
+        }
+        read = full - heldMs;
+        return read;
     };
+
+    function startTurn() {
+        heldMs = catchUp !== null ? 0 : Math.max(0, advance() - read - WOKEN_GAIN_MS);
+    }
+
+    function msToTick() {
+        if (tickAt === null) {
+            return null;
+        }
+        const sinceMs = performance.now() - tickAt;
+        return MS_PER_TICK - (sinceMs % MS_PER_TICK + MS_PER_TICK) % MS_PER_TICK;
+    }
 
     return {
         report() {
@@ -192,5 +236,8 @@ self.emulatorClock = (() => {
                      lostMs: Math.round(lostMs) };
         },
         catchingUp: () => catchUp !== null,
+        startTurn,
+        behindMs: () => heldMs,
+        msToTick,
     };
 })();

@@ -10,15 +10,49 @@ const BUILD = self.location.search.slice(1);
 
 // DOSBox-X sleeps a millisecond at a time when DOS is idle (its dos idle
 // api); its own sleep asks the page to wake it, again and again until that
-// time has passed, which kept a core busy passing messages. Here a sleep
-// waits on a timer instead, at least this long: DOSBox-X catches up at most
-// 20 ms of lag, and CLOCK would show more as lost time.
+// time has passed, which kept a core busy passing messages. Here an idle
+// sleep waits on a timer until just past the PC's next timer tick, or until
+// a key or another message of the page's, whichever comes first: nothing
+// else happens in an idle DOS. DOSBox-X keeps only about 10 ms of a longer
+// wait, so the clock it reads gives it the rest as it runs on
+// (emulator-clock.js), and a sleep taken before that is done does not wait:
+// CLOCK would show the rest as lost time. Without the tick's time (before
+// the PC is found), or without a way to hear a key, the wait is this long:
 const WAIT_MS = 10;
-// While the page is hidden nothing is drawn: longer waits, DOSBox-X skips
-// drawing all but one frame in 11 (its own frameskip, 10 at most), and the
-// lines it draws are held here (see holdLines).
+// Past the tick, so that the turn after the wait takes it.
+const PAST_TICK_MS = 1;
+// While the page is hidden nothing is drawn: DOSBox-X skips drawing all but
+// one frame in 11 (its own frameskip, 10 at most), and the lines it draws
+// are held here (see holdLines). Shown, it draws one frame in 2
+// of the PC's 70 a second: drawing each took most of a shown page's time
+// at the idle prompt, and an idle PC runs its frames in a burst after each
+// wait, of which only the last is seen.
 const HIDDEN_WAIT_MS = 14;
 const HIDDEN_FRAMESKIP = 10;
+// Not while keys come: the frame that shows a key would come up to a
+// skipped frame later (in WebKit, the longest of 20 keys took 80 to 109 ms
+// to the screen with it, 53 to 61 without).
+const SHOWN_FRAMESKIP = 1;
+const TYPING_MS = 1000;
+let frameskip = 0;
+let keyAt = -Infinity;
+
+// DOSBox-X's frameskip is moved a step at a time, once it runs.
+function setFrameskip() {
+    let wanted = Date.now() - keyAt < TYPING_MS ? 0 : SHOWN_FRAMESKIP;
+    if (waitMs === HIDDEN_WAIT_MS) {
+        wanted = HIDDEN_FRAMESKIP;
+    }
+    const module = self.Module;
+    if (frameskip === wanted || typeof module?._TriggerEventByName !== "function") {
+        return;
+    }
+    const step = wanted > frameskip ? 1 : -1;
+    const event = step > 0 ? "hand_incfskip" : "hand_decfskip";
+    for (; frameskip !== wanted; frameskip += step) {
+        module.withString(event, (name) => module._TriggerEventByName(name));
+    }
+}
 // DOSBox-X's own period for looking whether it is paused.
 const PAUSED_WAIT_MS = 16;
 
@@ -36,16 +70,16 @@ function catchingUp() {
     return self.emulatorClock?.catchingUp() === true;
 }
 
-// Its turn after the messages already queued, without a timer's delay.
+// Its turn after the messages already queued, without a timer's delay. A
+// message that ends an idle wait may be one that DOSBox-X's worker answers
+// by running the emulator, which sleeps again: each gets its turn.
 const turns = new MessageChannel();
-let onTurn = null;
+const onTurn = [];
 turns.port1.onmessage = () => {
-    const run = onTurn;
-    onTurn = null;
-    run();
+    onTurn.shift()();
 };
 function nextTurn(run) {
-    onTurn = run;
+    onTurn.push(run);
     turns.port2.postMessage(null);
 }
 
@@ -81,6 +115,9 @@ function takeKeys() {
     }
     const written = Atomics.load(keys, ring.WRITTEN);
     let taken = Atomics.load(keys, ring.TAKEN);
+    if (taken !== written) {
+        keyAt = Date.now();
+    }
     for (; taken !== written; taken++) {
         const at = ring.entryAt(taken);
         self.Module._addKey(keys[at], keys[at + 1] === 1, keys[at + 2]);
@@ -88,14 +125,69 @@ function takeKeys() {
     Atomics.store(keys, ring.TAKEN, taken);
 }
 
+// An idle wait in progress, which a key or a message of the page's ends.
+let endWait = null;
+
+function wakeSoon() {
+    const end = endWait;
+    if (end !== null) {
+        endWait = null;
+        nextTurn(end);
+    }
+}
+
+// Keys in shared memory end the wait where the engine can wait on them
+// without blocking; without, the wait is the short one, as keys are taken
+// only on waking.
+function waitOnKeys(until, wake) {
+    if (keys === null) {
+        return true;
+    }
+    if (typeof Atomics.waitAsync !== "function") {
+        return false;
+    }
+    const written = Atomics.load(keys, ring.WRITTEN);
+    if (written !== Atomics.load(keys, ring.TAKEN)) {
+        return false;
+    }
+    const result = Atomics.waitAsync(keys, ring.WRITTEN, written, until);
+    if (result.async) {
+        result.value.then(() => {
+            if (endWait === wake) {
+                wakeSoon();
+            }
+        });
+    }
+    return result.async;
+}
+
+// How long an idle sleep waits, asked for askedMs: until the next tick.
+function idleWaitMs(askedMs) {
+    const toTickMs = self.emulatorClock?.msToTick() ?? null;
+    if (toTickMs === null) {
+        return Math.max(askedMs, waitMs);
+    }
+    return Math.max(askedMs, toTickMs + PAST_TICK_MS);
+}
+
 // Module.sync_sleep(wakeUp) as DOSBox-X's worker calls it, the wake-up time
 // (if the emulator asked for one) in Module.wakeUpAt.
 function timedSleep(module) {
     return (wakeUp) => {
+        let timer = null;
+        let woken = false;
         const wake = () => {
+            if (woken) {
+                return;
+            }
+            woken = true;
+            clearTimeout(timer);
+            endWait = null;
             delete module.wakeUpAt;
             if (module.alive) {
                 takeKeys();
+                setFrameskip();
+                self.emulatorClock?.startTurn();
                 wakeUp();
             }
         };
@@ -105,15 +197,21 @@ function timedSleep(module) {
             }
             if (module.paused === true) {
                 setTimeout(wait, PAUSED_WAIT_MS);
-            } else {
-                setTimeout(wake, Math.max(0, module.wakeUpAt - Date.now()));
+                return;
             }
+            if (module.wakeUpAt === undefined) {
+                nextTurn(wake);
+                return;
+            }
+            const askedMs = Math.max(0, module.wakeUpAt - Date.now());
+            const idleMs = idleWaitMs(askedMs);
+            endWait = wake;
+            timer = setTimeout(wake, idleMs > askedMs && waitOnKeys(idleMs, wake) ? idleMs : Math.max(askedMs, waitMs));
         };
-        if (module.wakeUpAt === undefined || catchingUp()) {
+        if (module.wakeUpAt === undefined || catchingUp() || (self.emulatorClock?.behindMs() ?? 0) > 0) {
             // Asked only to let the messages in, or no time to wait.
             nextTurn(module.paused === true ? wait : wake);
         } else {
-            module.wakeUpAt = Math.max(module.wakeUpAt, Date.now() + waitMs);
             wait();
         }
     };
@@ -137,7 +235,7 @@ function withTimedSleep(imports) {
 
 // DOSBox-X's usual build (Asyncify) sleeps by unwinding its stack and
 // winding it up again, which only the functions Asyncify instrumented
-// survive (tools/emulator_frames.py lists them). A sleep with any other
+// survive (tools/page/emulator_frames.py lists them). A sleep with any other
 // function on the stack traps as the stack is wound up: the console's
 // output as the boot writes to the screen, and MORE's wait for its key
 // (under DOS_Shell::CMD_MORE and PAUSED()). Such a sleep is not taken:
@@ -259,9 +357,16 @@ self.postMessage = (data, transfer) => {
     post(data, transfer);
 };
 
-// The page's own messages; DOSBox-X's start with "wc-".
+// The page's own messages; DOSBox-X's start with "wc-", and DOSBox-X
+// answers them, some only once it runs: they end an idle wait.
 function pageMessage(event) {
     const data = event.data;
+    if (typeof data?.name === "string" && data.name.startsWith("wc-") && data.name !== "wc-sync-sleep") {
+        if (data.name === ring.ADD_KEY) {
+            keyAt = Date.now();
+        }
+        wakeSoon();
+    }
     if (data?.name === ring.ASK_PROGRAM && keys !== null) {
         if (programAnsweredHere > 0) {
             programAnsweredHere--;
@@ -280,13 +385,7 @@ function pageMessage(event) {
         if (!hidden) {
             showHeldLines();
         }
-        const event = hidden ? "hand_incfskip" : "hand_decfskip";
-        const module = self.Module;
-        if (typeof module?._TriggerEventByName === "function") {
-            for (let i = 0; i < HIDDEN_FRAMESKIP; i++) {
-                module.withString(event, (name) => module._TriggerEventByName(name));
-            }
-        }
+        setFrameskip();
     }
 }
 // Before DOSBox-X's own listener, which it must be able to stop.

@@ -4,7 +4,9 @@
 // millisecond of the PC's time it runs and runs at most 20 ms of it a turn,
 // as DOSBox-X does. Each case stalls the thread once, at a time of day, and
 // then runs on: the PC must end up at the time of day, or report lost what
-// the page boots DOS again for.
+// the page boots DOS again for. Then DOS idle for 60 s, the worker waiting
+// until the PC's next tick each time, and DOSBox-X keeping only 10 ms of
+// each wait, as it does: the PC must keep the time of day.
 //
 //   node test_emulator_clock.js
 
@@ -52,23 +54,28 @@ function machine(startMs, lagMs) {
     const clock = self.emulatorClock;
     setTicks();
     clock.report();
-    let shown = Math.floor(context.performance.now());
+    host.shown = Math.floor(context.performance.now());
     // DOSBox-X's turn: the PC's milliseconds since the last, at most 20 of
     // them, each read of the clock as it runs them.
-    host.turn = () => {
-        const now = Math.floor(context.performance.now());
-        const run = Math.min(TURN_MS, now - shown);
-        shown = now;
-        if (run <= 0) {
-            host.now += 1;
-            return;
-        }
+    host.clock = clock;
+    host.read = () => context.performance.now();
+    host.runMs = (run) => {
         for (let ms = 0; ms < run; ms++) {
             host.pcMs += 1;
             host.now += HOST_MS_PER_PC_MS;
             setTicks();
             context.performance.now();
         }
+    };
+    host.turn = () => {
+        const now = Math.floor(context.performance.now());
+        const run = Math.min(TURN_MS, now - host.shown);
+        host.shown = now;
+        if (run <= 0) {
+            host.now += 1;
+            return;
+        }
+        host.runMs(run);
     };
     host.runFor = (ms) => {
         const until = host.now + ms;
@@ -129,4 +136,41 @@ for (const [name, startMs, lagMs, stallMs, during, lost] of CASES) {
         assert.strictEqual(report.lostMs, 0, name + ": " + JSON.stringify(report));
     }
     console.log("passed: " + name + " (" + host.behindMs().toFixed(0) + " ms behind)");
+}
+
+// DOS idle: DOSBox-X runs on in a turn while the clock shows it time, at
+// most KEPT_IDLE_MS at a reading, and then sleeps; the worker wakes it just
+// past the PC's next tick, or at once while it is still owed time.
+const KEPT_IDLE_MS = 10;
+const IDLE_MS = 60000;
+{
+    const name = "DOS idle for 60 s, a wait to each tick";
+    const host = machine(dayMs(12, 0, 0), 0);
+    host.runFor(1000);
+    const context = host.clock;
+    let waits = 0;
+    const until = host.now + IDLE_MS;
+    const startBehindMs = host.behindMs();
+    while (host.now < until) {
+        for (;;) {
+            const now = Math.floor(host.read());
+            const run = Math.min(KEPT_IDLE_MS, now - host.shown);
+            host.shown = now;
+            if (run <= 0) {
+                break;
+            }
+            host.runMs(run);
+        }
+        if (context.behindMs() === 0) {
+            host.now += (context.msToTick() ?? 10) + 1;
+            waits++;
+        }
+        context.startTurn();
+    }
+    const driftMs = host.behindMs() - startBehindMs;
+    assert.ok(Math.abs(driftMs) < MS_PER_TICK, name + ": the PC lost " + driftMs.toFixed(0) + " ms");
+    // A wait for each tick, not one every few milliseconds.
+    const perTick = waits / (IDLE_MS / MS_PER_TICK);
+    assert.ok(perTick > 0.9 && perTick < 1.1, name + ": " + perTick.toFixed(2) + " waits a tick");
+    console.log("passed: " + name + " (" + driftMs.toFixed(0) + " ms lost, " + perTick.toFixed(2) + " waits a tick)");
 }

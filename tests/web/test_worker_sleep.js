@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // web/emulator-worker.js's sleep, as DOSBox-X's worker calls it, in a
-// stand-in for the worker: a sleep at an idle prompt waits on a timer, by
-// the thread's own time of day (the clock DOSBox-X reads runs fast after a
-// stall), and one taken while the PC catches up on a stall does not wait.
+// stand-in for the worker: a sleep at an idle prompt waits on a timer until
+// just past the PC's next timer tick, by the thread's own time of day (the
+// clock DOSBox-X reads runs fast after a stall), and a key ends it at once;
+// one taken while the PC catches up on a stall, or before DOSBox-X has been
+// given the time of the last wait, does not wait.
 //
 //   node test_worker_sleep.js
 
@@ -17,19 +19,43 @@ const WEB = path.join(__dirname, "..", "..", "web");
 const SOURCE = path.join(WEB, "emulator-worker.js");
 const WAIT_MS = 10;
 
-function worker() {
+// build: DOSBox-X's build the worker is named for; waitAsync: whether the
+// engine can wait on shared memory without blocking.
+function worker({ build = "wdosbox-x-jspi.js", waitAsync = true } = {}) {
     const timers = [];
     const turns = [];
-    const state = { catchingUp: false, nowMs: 1_000_000 };
+    const listeners = [];
+    const waits = [];
+    const state = { catchingUp: false, behindMs: 0, toTickMs: null, nowMs: 1_000_000 };
+    const atomics = {
+        load: (array, at) => array[at],
+        store: (array, at, value) => { array[at] = value; },
+    };
+    if (waitAsync) {
+        atomics.waitAsync = (array, at, value, ms) => {
+            const wait = { ms };
+            waits.push(wait);
+            return { async: true, value: new Promise((resolve) => { wait.resolve = resolve; }) };
+        };
+    }
     const context = {
-        location: { search: "?wdosbox-x-jspi.js" },
+        location: { search: "?" + build },
         // The catch-up's clock, far from the time of day.
         performance: { now: () => 5 * state.nowMs },
         Date: { now: () => state.nowMs },
         postMessage: () => {},
-        addEventListener: () => {},
+        addEventListener: (name, listener) => listeners.push(listener),
         setInterval: () => {},
-        setTimeout: (run, ms) => timers.push({ run, ms }),
+        setTimeout: (run, ms) => {
+            const timer = { run, ms, cleared: false };
+            timers.push(timer);
+            return timer;
+        },
+        clearTimeout: (timer) => {
+            if (timer) {
+                timer.cleared = true;
+            }
+        },
         MessageChannel: class {
             constructor() {
                 this.port1 = {};
@@ -44,43 +70,128 @@ function worker() {
                     vm.runInContext(fs.readFileSync(path.join(WEB, name), "utf8"), context);
                 }
             }
-            context.emulatorClock = { report: () => ({}), catchingUp: () => state.catchingUp };
+            if (names.includes("emulator-clock.js")) {
+                context.emulatorClock = {
+                    report: () => ({}),
+                    catchingUp: () => state.catchingUp,
+                    startTurn: () => { state.turnsStarted = (state.turnsStarted ?? 0) + 1; },
+                    behindMs: () => state.behindMs,
+                    msToTick: () => state.toTickMs,
+                };
+            }
+            context.WINDABLE_FRAMES = new Set();
         },
+        Atomics: atomics,
+        Error,
         Object,
         Math,
     };
     context.self = context;
     vm.runInNewContext(fs.readFileSync(SOURCE, "utf8"), context);
     // DOSBox-X's own set-up of its sleep, which the worker wraps.
-    const module = { alive: true };
+    const module = { alive: true, _addKey: () => {} };
     context.Module = module;
     const imports = context.WebAssembly.instantiate(null, {
         a: { x: function initTimeoutSyncSleep() { module.sync_sleep = () => assert.fail("DOSBox-X's own sleep"); } },
     });
     imports.a.x();
-    return { module, timers, turns, state };
+    const message = (data) => {
+        const event = { data, stopImmediatePropagation: () => {} };
+        for (const listener of listeners) {
+            listener(event);
+        }
+    };
+    return { module, timers, turns, waits, state, message };
 }
+
+const pending = (timers) => timers.filter((t) => !t.cleared).map((t) => t.ms);
 
 const cases = [
     {
-        name: "idle: a 1 ms sleep waits at least the worker's wait, by the time of day",
-        catchingUp: false,
+        name: "idle: a 1 ms sleep waits until just past the PC's next tick",
         sleepMs: 1,
+        set: (w) => { w.state.toTickMs = 37; },
         check: ({ timers, turns }) => {
             assert.strictEqual(turns.length, 0, "woken on the next turn, without waiting");
-            assert.deepStrictEqual(timers.map((t) => t.ms), [WAIT_MS]);
+            assert.deepStrictEqual(pending(timers), [38]);
         },
     },
     {
-        name: "idle: a longer sleep waits as long as asked",
-        catchingUp: false,
-        sleepMs: 15,
-        check: ({ timers }) => assert.deepStrictEqual(timers.map((t) => t.ms), [15]),
+        name: "idle, the tick's time not known: the worker's own wait",
+        sleepMs: 1,
+        check: ({ timers }) => assert.deepStrictEqual(pending(timers), [WAIT_MS]),
+    },
+    {
+        name: "idle: a sleep longer than to the tick waits as long as asked",
+        sleepMs: 45,
+        set: (w) => { w.state.toTickMs = 20; },
+        check: ({ timers }) => assert.deepStrictEqual(pending(timers), [45]),
+    },
+    {
+        name: "idle: a key ends the wait on the next turn, and the timer wakes no more",
+        sleepMs: 1,
+        set: (w) => { w.state.toTickMs = 50; },
+        check: (w) => {
+            w.message({ name: "wc-add-key", props: { key: 65, pressed: true } });
+            assert.strictEqual(w.turns.length, 1, "no turn after the key");
+        },
+    },
+    {
+        name: "idle: a message that ends the wait and has DOSBox-X sleep again: each sleep woken once",
+        sleepMs: 1,
+        set: (w) => { w.state.toTickMs = 50; },
+        check: (w) => {
+            w.message({ name: "wc-fs-write-file", props: {} });
+            let again = 0;
+            delete w.module.wakeUpAt;
+            w.module.sync_sleep(() => again++);
+            for (const run of w.turns.splice(0)) {
+                run();
+            }
+            assert.strictEqual(again, 1, "the second sleep woken " + again + " times");
+            w.state.turnsStarted--;
+        },
+    },
+    {
+        name: "usual build, keys in shared memory: a key written ends the wait",
+        build: "wdosbox-x.js",
+        sleepMs: 1,
+        set: (w) => {
+            w.state.toTickMs = 50;
+            w.message({ clockPage: "keys", buffer: new SharedArrayBuffer(4 * (3 + 3 * 4)) });
+        },
+        check: async (w) => {
+            assert.deepStrictEqual(pending(w.timers), [51]);
+            assert.strictEqual(w.waits.length, 1, "no wait on the keys");
+            w.waits[0].resolve("ok");
+            await null;
+            assert.strictEqual(w.turns.length, 1, "no turn after the key");
+        },
+    },
+    {
+        name: "usual build, keys in shared memory, no waitAsync: the worker's own wait",
+        build: "wdosbox-x.js",
+        waitAsync: false,
+        sleepMs: 1,
+        set: (w) => {
+            w.state.toTickMs = 50;
+            w.message({ clockPage: "keys", buffer: new SharedArrayBuffer(4 * (3 + 3 * 4)) });
+        },
+        check: ({ timers }) => assert.deepStrictEqual(pending(timers), [WAIT_MS]),
+    },
+    {
+        name: "the PC's time still held back: the sleep wakes on the next turn, no timer",
+        sleepMs: 1,
+        set: (w) => { w.state.toTickMs = 30; w.state.behindMs = 12; },
+        check: ({ timers, turns }) => {
+            assert.strictEqual(timers.length, 0, "a timer set while DOSBox-X is owed time");
+            assert.strictEqual(turns.length, 1);
+        },
     },
     {
         name: "catching up: the sleep wakes on the next turn, no timer",
-        catchingUp: true,
         sleepMs: 15,
+        set: (w) => { w.state.catchingUp = true; w.state.toTickMs = 30; },
         check: ({ timers, turns }) => {
             assert.strictEqual(timers.length, 0, "a timer set while the PC catches up");
             assert.strictEqual(turns.length, 1);
@@ -88,24 +199,28 @@ const cases = [
     },
 ];
 
-let failed = 0;
-for (const { name, catchingUp, sleepMs, check } of cases) {
-    try {
-        const w = worker();
-        w.state.catchingUp = catchingUp;
-        let woken = 0;
-        w.module.wakeUpAt = w.state.nowMs + sleepMs;
-        w.module.sync_sleep(() => woken++);
-        check(w);
-        for (const run of [...w.turns.splice(0), ...w.timers.splice(0).map((t) => t.run)]) {
-            run();
+async function main() {
+    let failed = 0;
+    for (const { name, build, waitAsync, sleepMs, set, check } of cases) {
+        try {
+            const w = worker({ build, waitAsync });
+            set?.(w);
+            let woken = 0;
+            w.module.wakeUpAt = w.state.nowMs + sleepMs;
+            w.module.sync_sleep(() => woken++);
+            await check(w);
+            for (const run of [...w.turns.splice(0), ...w.timers.splice(0).map((t) => t.run)]) {
+                run();
+            }
+            assert.strictEqual(woken, 1, "woken " + woken + " times");
+            assert.strictEqual(w.state.turnsStarted, 1, "DOSBox-X's clock not told of the turn");
+            assert.strictEqual(w.module.wakeUpAt, undefined, "the wake-up time left for the next sleep");
+            console.log("ok   " + name);
+        } catch (error) {
+            failed++;
+            console.log("FAIL " + name + ": " + error.message);
         }
-        assert.strictEqual(woken, 1, "woken " + woken + " times");
-        assert.strictEqual(w.module.wakeUpAt, undefined, "the wake-up time left for the next sleep");
-        console.log("ok   " + name);
-    } catch (error) {
-        failed++;
-        console.log("FAIL " + name + ": " + error.message);
     }
+    process.exit(failed === 0 ? 0 : 1);
 }
-process.exit(failed === 0 ? 0 : 1);
+main();
