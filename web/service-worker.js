@@ -3,10 +3,12 @@
 // them. A file is kept only when its bytes are this release's, so a cache
 // never holds a mix of two releases. A new release fills a cache of its own
 // while the old one serves, and takes over on the next navigation to the
-// site: that page is the new release's from its first file on, and the old
-// cache is deleted. A page of the old release still open is then controlled
-// by the new worker; it boots DOS again only by loading itself afresh
-// (site-cache.js), so it never mixes files either.
+// site: that page is the new release's from its first file on, served by the
+// old worker from the new cache, and once it has booted the new worker
+// becomes the active one and the old cache is deleted. A page of the old
+// release still open is then controlled by the new worker; it boots DOS
+// again only by loading itself afresh (site-cache.js), so it never mixes
+// files either.
 //
 // Registered as service-worker.js?build=NAME by site-cache.js, NAME being
 // the emulator build the page runs: the other build is not kept.
@@ -120,11 +122,23 @@ self.addEventListener("activate", (event) => {
 });
 
 // The worker of a new release, once installed, answers "take over" with
-// its cache's name and takes over.
+// its cache's name, and becomes the active one on "now". Not at once: a page
+// that the old worker controls loses it the moment this one activates, and
+// Chromium then sends that page's requests to the network until it has the
+// new one (the whole emulator again, had it not booted yet).
+//
+// The old one, told by a page of the new release that it has booted, says
+// "now": that page, loaded under the old worker as the new release took
+// over, fetches nothing more for its boot. It tells the page first that it
+// is of the new release, which has no cause to load itself again then.
 self.addEventListener("message", (event) => {
     if (event.data === "take over") {
         event.ports[0]?.postMessage(CACHE);
+    } else if (event.data === "now") {
         self.skipWaiting();
+    } else if (event.data === "booted" && takeOver !== null && !takeOver.before.has(event.source?.id)) {
+        event.source.postMessage("of the new release");
+        self.registration.waiting?.postMessage("now");
     }
 });
 

@@ -34,11 +34,15 @@ const RELOADED_FOR = "clock-reloaded-for";
 
 // A new release that takes over while this page is open controls it from
 // then on: the page's files are the old release's, the worker's the new
-// one's.
+// one's. Unless the old worker served it the new release's (it says so).
 const loadedUnder = navigator.serviceWorker?.controller ?? null;
 let replaced = false;
+let ofNewRelease = false;
+navigator.serviceWorker?.addEventListener("message", (event) => {
+    ofNewRelease ||= event.data === "of the new release";
+});
 navigator.serviceWorker?.addEventListener("controllerchange", () => {
-    replaced = loadedUnder !== null;
+    replaced = loadedUnder !== null && !ofNewRelease;
 });
 
 // Before a boot fetches DOS's files: a page whose release was replaced
@@ -78,10 +82,14 @@ async function register(build) {
     }
 }
 
+// Once DOS has booted. A page of a new release that its old worker still
+// controls tells that worker so, which lets the new one take over
+// (service-worker.js).
 export async function keepSite(build) {
     if (!registered && "serviceWorker" in navigator) {
         await register(build);
     }
+    navigator.serviceWorker?.controller?.postMessage("booted");
 }
 
 // Whether the registration's worker became active (rather than failing
