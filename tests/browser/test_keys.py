@@ -419,9 +419,12 @@ def judge_exit(checks, out, results):
         test_page.clock_seconds(checks, snap)
 
 
-# As DOSBox-X ends, Firefox reports an exception thrown in its worker as
-# the page's, whether or not the page notices the end.
-EXIT_REPORTS = {"firefox": ("page error: uncaught exception: undefined",)}
+# As DOSBox-X ends, its worker throws the emulator's ExitStatus, unless the
+# page has ended the worker first; Firefox, and Chromium's DevTools, report
+# it as the page's error, whether or not the page notices the end. Which
+# comes first is a race of the two threads: a slow machine sees the report.
+EXIT_REPORTS = {"firefox": ("page error: uncaught exception: undefined",),
+                "chromium": ("page error: ExitStatus",)}
 
 
 def dos_date(checks, text, what):
