@@ -161,6 +161,13 @@ BEFORE_MIDNIGHT = "23:59:57"
 MIDNIGHTS = [(None, None), ("04/30/2027", "05/01/2027"), ("12/31/2027", "01/01/2028"),
              ("02/28/2028", "02/29/2028"), ("02/28/2027", "03/01/2027"), ("02/28/2100", "03/01/2100"),
              ("02/28/2000", "02/29/2000")]
+# DOS moves its date on itself (MIDNIGHT.COM), alike in every engine: one
+# engine passes the ends of months and years, each the day after its boot.
+EVERY_MIDNIGHT_ENGINE = "chromium"
+
+
+def midnights(engine):
+    return MIDNIGHTS if engine == EVERY_MIDNIGHT_ENGINE else MIDNIGHTS[:1]
 
 PHONE_LINES = [["RESCAN"], ["CLOKC", "CLOCK 80 1 1"], ["SNAP 1 P.BIN"]]
 
@@ -188,7 +195,7 @@ NO_JSPI = "-nojspi"
 USUAL_BUILD = ["wdosbox-x.wasm"]
 
 
-def cases_for(scenario):
+def cases_for(scenario, engine):
     if scenario == "phone":
         return {"lines": PHONE_LINES, "screen": "P.BIN"}
     if scenario in ("more", "screen"):
@@ -205,7 +212,7 @@ def cases_for(scenario):
         return {"screen": "E.BIN"}
     if scenario == "date":
         return {"time": BEFORE_MIDNIGHT, "beforeTicks": int(TICKS_PER_DAY - 20 * TICKS_PER_S),
-                "afterTicks": int(60 * TICKS_PER_S), "midnights": [{"date": date} for date, _ in MIDNIGHTS]}
+                "afterTicks": int(60 * TICKS_PER_S), "midnights": [{"date": date} for date, _ in midnights(engine)]}
     if scenario in LAYOUTS:
         device, steps, _ = LAYOUTS[scenario]
         return {"device": device, "steps": steps}
@@ -441,8 +448,10 @@ def judge_date(checks, out, results):
     if booted is not None:
         checks.expect(booted in days, "after the boot DOS's date is %s, the browser's %s" % (booted, days))
     seen = results.get("midnights", [])
-    checks.expect(len(seen) == len(MIDNIGHTS), "%d of %d midnights were passed" % (len(seen), len(MIDNIGHTS)))
-    for (given, expected), text in zip(MIDNIGHTS, seen):
+    wanted_midnights = midnights(checks.engine)
+    checks.expect(len(seen) == len(wanted_midnights),
+                  "%d of %d midnights were passed" % (len(seen), len(wanted_midnights)))
+    for (given, expected), text in zip(wanted_midnights, seen):
         after = dos_date(checks, text, "past midnight")
         if expected is None:
             wanted = booted + datetime.timedelta(days=1) if booted is not None else None
@@ -538,7 +547,7 @@ class KeysCase(judging.BrowserCase):
         plain_host = HOSTS[host] or scenario == "no-shared-memory"
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
             # The licence's page, after the rest, where the page may be isolated by its worker.
-            json.dump(dict(cases_for(scenario.replace(NO_JSPI, "")), licence=plain_host), f)
+            json.dump(dict(cases_for(scenario.replace(NO_JSPI, ""), self.engine), licence=plain_host), f)
         try:
             # Three downloads that do not compile: three boots that fail.
             wrap = (test_recovery.spoiling({"corrupt wasm": 3}, threading.Lock(), self.options.site)
