@@ -429,8 +429,9 @@ def judge_exit(checks, out, results):
 # As DOSBox-X ends, its worker throws the emulator's ExitStatus, unless the
 # page has ended the worker first; Firefox, and Chromium's DevTools, report
 # it as the page's error, whether or not the page notices the end. Which
-# comes first is a race of the two threads: a slow machine sees the report.
-EXIT_REPORTS = {"firefox": ("page error: uncaught exception: undefined",),
+# comes first is a race of the two threads: a slow machine sees the report,
+# in Firefox as either line.
+EXIT_REPORTS = {"firefox": ("page error: uncaught exception: undefined", "page error: uncaught exception: Object"),
                 "chromium": ("page error: ExitStatus",)}
 
 
