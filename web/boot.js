@@ -63,7 +63,7 @@ export class BootSupervisor {
         this.waiting = null;
         this.generation = 0;
         this.onBeat = null;
-        this.page = { ready: null, state: "starting", boots: 0, pcTicks: null };
+        this.page = { ready: null, state: "starting", boots: 0, beat: null };
         window.clockPage = this.page;
         restart.addEventListener("click", () => this.boot("Starting DOS again…"));
     }
@@ -202,14 +202,13 @@ export class BootSupervisor {
         this.restart.hidden = false;
     }
 
-    // The PC's BIOS tick count is told in window.clockPage as well, by
-    // which a test follows DOS's own time.
+    // The PC's BIOS tick count, at the worker's time of day, is told in
+    // window.clockPage as well, by which the tests and the page's
+    // benchmarks follow DOS's own time.
     emulatorBeat(emulator, beat) {
         if (emulator !== this.emulator) {
             return;
         }
-        this.page.pcTicks = beat.pcTicks;
-        // The PC's tick count at the worker's time of day, for the page's benchmarks.
         this.page.beat = { at: beat.beat, pcTicks: beat.pcTicks };
         if (this.onBeat !== null) {
             this.onBeat(emulator, beat);

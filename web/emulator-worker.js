@@ -291,7 +291,7 @@ function guardedSleep(sleep) {
                 unwindableSince ??= Date.now();
                 if (keys === null && !keyWaitLost && Date.now() - unwindableSince >= UNWINDABLE_LIMIT_MS) {
                     keyWaitLost = true;
-                    postMessage({ clockPage: "key wait lost" });
+                    postMessage({ clockPage: ring.KEY_WAIT_LOST_MESSAGE });
                 }
                 waitHere(nonSkippable && !catchingUp() ? Math.max(ms, waitMs) : 0);
                 return undefined;

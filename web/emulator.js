@@ -120,7 +120,7 @@ export class Emulator {
             const data = event.data;
             if (data?.beat !== undefined) {
                 this.onBeat(data);
-            } else if (data?.clockPage === "key wait lost") {
+            } else if (data?.clockPage === ring.KEY_WAIT_LOST_MESSAGE) {
                 this.fail(KEY_WAIT_LOST);
             } else if (data?.name !== undefined) {
                 if (handler === null) {

@@ -25,6 +25,9 @@
         // The page's own messages to the worker: { clockPage: tag, ... }.
         KEYS_MESSAGE: "keys",
         HIDDEN_MESSAGE: "hidden",
+        // The worker's to the page: a program waits for a key that cannot
+        // reach it without shared memory.
+        KEY_WAIT_LOST_MESSAGE: "key wait lost",
         // DOSBox-X's messages that the two take or answer in its place.
         ADD_KEY: "wc-add-key",
         ASK_PROGRAM: "wc-get-running-program",

@@ -463,7 +463,7 @@ const scenarios = {
             await typeLine(page, "TIME " + cases.time);
             for (const [past, ticks] of [[false, cases.beforeTicks], [true, cases.afterTicks]]) {
                 await until(page, ({ past, ticks }) => {
-                    const now = window.clockPage.pcTicks;
+                    const now = window.clockPage.beat?.pcTicks ?? null;
                     return now !== null && (past ? now < ticks : now >= ticks) ? now : null;
                 }, { past, ticks }, "DOS's tick count did not pass " + ticks);
             }
