@@ -28,7 +28,6 @@ nginx's gzip_static does.
 The case leaves what it saw in DIR/ENGINE-transfer[-plain-host].
 """
 
-import http.server
 import json
 import os
 import queue
@@ -121,17 +120,15 @@ def old_copy(site, scratch):
 
 
 def header_less(server):
-    """A wrap for page_site.served: the server sends none of the headers
-    the site asks a host for (Cache-Control, cross-origin isolation)."""
+    """A wrap for page_site.served(..., plain_host=True), which leaves out
+    cross-origin isolation: the server sends no Cache-Control and no ETag
+    either, the other headers the site asks a host for."""
     made = server.RequestHandlerClass
 
     class HeaderLess(made):
         def send_header(self, name, value):
             if name.lower() not in ("cache-control", "etag"):
                 super().send_header(name, value)
-
-        def end_headers(self):
-            http.server.BaseHTTPRequestHandler.end_headers(self)
 
     server.RequestHandlerClass = HeaderLess
 
