@@ -25,21 +25,32 @@ const PAST_TICK_MS = 1;
 // one frame in 11 (its own frameskip, 10 at most), and the lines it draws
 // are held here (see holdLines). Shown, it draws one frame in 2
 // of the PC's 70 a second: drawing each took most of a shown page's time
-// at the idle prompt, and an idle PC runs its frames in a burst after each
-// wait, of which only the last is seen.
+// at the idle prompt.
 const HIDDEN_WAIT_MS = 14;
 const HIDDEN_FRAMESKIP = 10;
+const SHOWN_FRAMESKIP = 1;
+// While DOS waits idle the PC runs in a burst after each wait, one a
+// tick, and of a burst's four frames only the last is seen: one in 4 is
+// drawn. The cursor's blink (8 of the PC's frames each way) keeps its
+// pace.
+const IDLE_FRAMESKIP = 3;
+// An idle wait taken this recently: a tick and then some.
+const IDLE_RECENT_MS = 100;
+let idleAt = -Infinity;
 // Not while keys come: the frame that shows a key would come up to a
 // skipped frame later (in WebKit, the longest of 20 keys took 80 to 109 ms
 // to the screen with it, 53 to 61 without).
-const SHOWN_FRAMESKIP = 1;
 const TYPING_MS = 1000;
 let frameskip = 0;
 let keyAt = -Infinity;
 
 // DOSBox-X's frameskip is moved a step at a time, once it runs.
 function setFrameskip() {
-    let wanted = Date.now() - keyAt < TYPING_MS ? 0 : SHOWN_FRAMESKIP;
+    const now = Date.now();
+    let wanted = now - idleAt < IDLE_RECENT_MS ? IDLE_FRAMESKIP : SHOWN_FRAMESKIP;
+    if (now - keyAt < TYPING_MS) {
+        wanted = 0;
+    }
     if (waitMs === HIDDEN_WAIT_MS) {
         wanted = HIDDEN_FRAMESKIP;
     }
@@ -206,6 +217,7 @@ function timedSleep(module) {
             const askedMs = Math.max(0, module.wakeUpAt - Date.now());
             const idleMs = idleWaitMs(askedMs);
             endWait = wake;
+            idleAt = Date.now();
             timer = setTimeout(wake, idleMs > askedMs && waitOnKeys(idleMs, wake) ? idleMs : Math.max(askedMs, waitMs));
         };
         if (module.wakeUpAt === undefined || catchingUp() || (self.emulatorClock?.behindMs() ?? 0) > 0) {

@@ -199,8 +199,58 @@ const cases = [
     },
 ];
 
+// DOSBox-X's frameskip as the worker sets it at each wake-up, one step a
+// time: every frame drawn while keys come, one in 4 while DOS waits idle
+// (a burst a tick, of which only the last frame is seen), one in 2 while
+// the PC runs on, one in 11 while the page is hidden.
+const frameskipSteps = [
+    { name: "an idle wait", sleep: "idle", frameskip: 3 },
+    { name: "a key ends the next idle wait", sleep: "idle", key: true, frameskip: 0 },
+    { name: "the PC runs on, long after the key and the last idle wait", laterMs: 2000, sleep: "busy", frameskip: 1 },
+    { name: "an idle wait again", sleep: "idle", frameskip: 3 },
+    { name: "the page hidden", hidden: true, frameskip: 10 },
+    { name: "shown again, DOS still idle", hidden: false, frameskip: 3 },
+];
+
+function frameskipCase() {
+    const w = worker();
+    let frameskip = 0;
+    w.module.withString = (text, run) => run(text);
+    w.module._TriggerEventByName = (name) => {
+        frameskip += { hand_incfskip: 1, hand_decfskip: -1 }[name] ?? assert.fail("event " + name);
+    };
+    for (const step of frameskipSteps) {
+        w.state.nowMs += step.laterMs ?? 0;
+        if (step.hidden !== undefined) {
+            w.message({ clockPage: "hidden", hidden: step.hidden });
+        }
+        if (step.sleep !== undefined) {
+            w.state.toTickMs = 40;
+            w.state.catchingUp = step.sleep === "busy";
+            w.module.wakeUpAt = w.state.nowMs + 1;
+            w.module.sync_sleep(() => {});
+            if (step.key) {
+                w.message({ name: "wc-add-key", props: { key: 65, pressed: true } });
+            } else {
+                w.state.nowMs += w.state.catchingUp ? 0 : 41;
+            }
+            for (const run of [...w.turns.splice(0), ...w.timers.splice(0).filter((t) => !t.cleared).map((t) => t.run)]) {
+                run();
+            }
+        }
+        assert.strictEqual(frameskip, step.frameskip, step.name + ": frameskip " + frameskip);
+    }
+}
+
 async function main() {
     let failed = 0;
+    try {
+        frameskipCase();
+        console.log("ok   the frameskip at each wake-up");
+    } catch (error) {
+        failed++;
+        console.log("FAIL the frameskip at each wake-up: " + error.message);
+    }
     for (const { name, build, waitAsync, sleepMs, set, check } of cases) {
         try {
             const w = worker({ build, waitAsync });
