@@ -173,9 +173,14 @@ function waitOnKeys(until, wake) {
 }
 
 // How long an idle sleep waits, asked for askedMs: until the next tick.
+// Not just after a key: DOS has echoed it to the screen's memory, but the
+// PC draws it only at its next frame, and waiting for the tick first kept
+// it off the screen up to a tick longer.
+const KEY_ECHO_MS = 100;
+
 function idleWaitMs(askedMs) {
     const toTickMs = self.emulatorClock?.msToTick() ?? null;
-    if (toTickMs === null) {
+    if (toTickMs === null || Date.now() - keyAt < KEY_ECHO_MS) {
         return Math.max(askedMs, waitMs);
     }
     return Math.max(askedMs, toTickMs + PAST_TICK_MS);

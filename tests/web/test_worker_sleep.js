@@ -122,6 +122,16 @@ const cases = [
         check: ({ timers }) => assert.deepStrictEqual(pending(timers), [WAIT_MS]),
     },
     {
+        name: "idle just after a key: the worker's own wait, for the PC to draw the key's echo",
+        sleepMs: 1,
+        set: (w) => {
+            w.message({ name: "wc-add-key", props: { key: 65, pressed: true } });
+            w.state.nowMs += 60;
+            w.state.toTickMs = 37;
+        },
+        check: ({ timers }) => assert.deepStrictEqual(pending(timers), [WAIT_MS]),
+    },
+    {
         name: "idle: a sleep longer than to the tick waits as long as asked",
         sleepMs: 45,
         set: (w) => { w.state.toTickMs = 20; },
