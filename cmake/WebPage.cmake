@@ -117,13 +117,16 @@ if(CLOCK_TESTS)
     # clock against a stand-in for DOSBox-X's loop.
     add_test(NAME web.server COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_web_server.py)
     add_test(NAME web.make_page COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_make_page.py)
+    # The service worker with the messages it shares with the page written in.
+    add_test(NAME web.make_service_worker
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_make_service_worker.py)
     find_program(NODE_EXECUTABLE node)
     add_test(NAME web.emulator_clock COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_clock.js)
     # The worker's sleep: a wait at the idle prompt, none while catching up.
     add_test(NAME web.worker_sleep COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_worker_sleep.js)
     # The rows of a frame the page draws afresh.
     add_test(NAME web.changed_rows COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_changed_rows.js)
-    set_tests_properties(web.server web.make_page web.emulator_clock web.worker_sleep web.changed_rows
+    set_tests_properties(web.server web.make_page web.make_service_worker web.emulator_clock web.worker_sleep web.changed_rows
         PROPERTIES LABELS web TIMEOUT 60)
     # The usual build's functions a sleep may unwind, read from its WebAssembly.
     add_test(NAME web.emulator_frames COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/test_emulator_frames.py)

@@ -14,6 +14,10 @@
 // the emulator build the page runs: the other build is not kept.
 "use strict";
 
+// The build writes the site's copy in here, in place of this line.
+importScripts("release-messages.js");
+const { BOOTED, OF_NEW_RELEASE, TAKE_OVER, NOW } = self.releaseMessages;
+
 const RELEASE = {};
 const CACHE = "clock-release-" + RELEASE.name;
 // Earlier releases', and what a page fetched itself before any worker
@@ -121,24 +125,24 @@ self.addEventListener("activate", (event) => {
         names.filter((name) => OWN_CACHES.test(name) && name !== CACHE).map((name) => caches.delete(name)))));
 });
 
-// The worker of a new release, once installed, answers "take over" with
-// its cache's name, and becomes the active one on "now". Not at once: a page
+// The worker of a new release, once installed, answers TAKE_OVER with its
+// cache's name, and becomes the active one on NOW. Not at once: a page
 // that the old worker controls loses it the moment this one activates, and
 // Chromium then sends that page's requests to the network until it has the
 // new one (the whole emulator again, had it not booted yet).
 //
 // The old one, told by a page of the new release that it has booted, says
-// "now": that page, loaded under the old worker as the new release took
+// NOW: that page, loaded under the old worker as the new release took
 // over, fetches nothing more for its boot. It tells the page first that it
 // is of the new release, which has no cause to load itself again then.
 self.addEventListener("message", (event) => {
-    if (event.data === "take over") {
+    if (event.data === TAKE_OVER) {
         event.ports[0]?.postMessage(CACHE);
-    } else if (event.data === "now") {
+    } else if (event.data === NOW) {
         self.skipWaiting();
-    } else if (event.data === "booted" && takeOver !== null && !takeOver.before.has(event.source?.id)) {
-        event.source.postMessage("of the new release");
-        self.registration.waiting?.postMessage("now");
+    } else if (event.data === BOOTED && takeOver !== null && !takeOver.before.has(event.source?.id)) {
+        event.source.postMessage(OF_NEW_RELEASE);
+        self.registration.waiting?.postMessage(NOW);
     }
 });
 
@@ -157,7 +161,7 @@ async function newReleaseTakingOver() {
             channel.port1.onmessage = (event) => resolve(event.data);
             setTimeout(() => resolve(null), TAKE_OVER_MS);
         });
-        waiting.postMessage("take over", [channel.port2]);
+        waiting.postMessage(TAKE_OVER, [channel.port2]);
         const before = (await self.clients.matchAll({ includeUncontrolled: true, type: "all" })).map((c) => c.id);
         const name = await cache;
         if (name !== null && takeOver === null) {

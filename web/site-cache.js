@@ -2,6 +2,9 @@
 // for visits without the network. It is registered once DOS has booted, so
 // that the first boot waits for nothing, and it keeps the files this visit
 // used, the emulator build of this browser among them.
+import "./release-messages.js";
+
+const { BOOTED, OF_NEW_RELEASE } = self.releaseMessages;
 
 // WebKit keeps no copy of what a page fetches itself (the emulator's
 // WebAssembly, DOS's files) for the worker to find in its HTTP cache: on a
@@ -39,7 +42,7 @@ const loadedUnder = navigator.serviceWorker?.controller ?? null;
 let replaced = false;
 let ofNewRelease = false;
 navigator.serviceWorker?.addEventListener("message", (event) => {
-    ofNewRelease ||= event.data === "of the new release";
+    ofNewRelease ||= event.data === OF_NEW_RELEASE;
 });
 navigator.serviceWorker?.addEventListener("controllerchange", () => {
     replaced = loadedUnder !== null && !ofNewRelease;
@@ -89,7 +92,7 @@ export async function keepSite(build) {
     if (!registered && "serviceWorker" in navigator) {
         await register(build);
     }
-    navigator.serviceWorker?.controller?.postMessage("booted");
+    navigator.serviceWorker?.controller?.postMessage(BOOTED);
 }
 
 // Whether the registration's worker became active (rather than failing

@@ -47,6 +47,26 @@ function note(line) {
     process.stdout.write(line + "\n");
 }
 
+// Until test(arg), run in the page, gives something other than null: that.
+// Past the limit, an error that what failed to happen, or with what null
+// null (what was missed is then the judge's to tell).
+async function until(page, test, arg, what, limitMs = STATE_TIMEOUT_MS) {
+    const deadline = Date.now() + limitMs;
+    for (;;) {
+        const seen = await page.evaluate(test, arg);
+        if (seen !== null) {
+            return seen;
+        }
+        if (Date.now() > deadline) {
+            if (what === null) {
+                return null;
+            }
+            throw new Error(what + " within " + limitMs / 1000 + " s");
+        }
+        await sleep(200);
+    }
+}
+
 async function booted(page) {
     await openAtPrompt(page, url, BOOT_TIMEOUT_MS);
     await countKeyUps(page);
@@ -61,13 +81,8 @@ async function fetchScreen(page, name) {
 
 // Until the command buttons have typed all they were given.
 async function buttonsDone(page) {
-    const deadline = Date.now() + BUTTONS_TIMEOUT_MS;
-    while (await page.evaluate(() => document.querySelector(".commands").getAttribute("aria-busy")) !== "false") {
-        if (Date.now() > deadline) {
-            throw new Error("the command buttons were still busy after " + BUTTONS_TIMEOUT_MS / 1000 + " s");
-        }
-        await sleep(200);
-    }
+    await until(page, () => (document.querySelector(".commands").getAttribute("aria-busy") === "false" ? true : null),
+                null, "the command buttons had not typed all they were given", BUTTONS_TIMEOUT_MS);
 }
 
 // Counts the key releases the page is given, wherever its focus is: some
@@ -82,10 +97,7 @@ async function countKeyUps(page) {
 // Until the page has been given `count` more key releases than `before`,
 // or the limit has passed (a key that left the page is the judge's to tell).
 async function keyUpsGiven(page, before, count) {
-    const deadline = Date.now() + KEYS_TIMEOUT_MS;
-    while (await page.evaluate(() => window.driverKeyUps) < before + count && Date.now() < deadline) {
-        await sleep(20);
-    }
+    await until(page, (given) => (window.driverKeyUps >= given ? true : null), before + count, null, KEYS_TIMEOUT_MS);
 }
 
 async function typeGiven(page, text) {
@@ -152,42 +164,19 @@ async function dispatch(page, events, spy) {
 // Until the page shows its screen in full screen: the Fullscreen API's
 // change event, after the window's resize, or at once the page's own.
 async function fullScreen(page) {
-    const deadline = Date.now() + KEYS_TIMEOUT_MS;
-    while (!(await page.evaluate(() => document.getElementById("screen-box").classList.contains("full")))
-           && Date.now() < deadline) {
-        await sleep(20);
-    }
+    await until(page, () => (document.getElementById("screen-box").classList.contains("full") ? true : null), null,
+                null, KEYS_TIMEOUT_MS);
 }
 
 // Until the page has given up and shows Restart (the test's server
 // spoils the emulator's first downloads).
 async function gaveUp(page) {
     await page.open(url);
-    const deadline = Date.now() + GIVE_UP_TIMEOUT_MS;
-    while (!(await page.evaluate(() => window.clockPage?.state === "failed"
-                                  && !document.getElementById("restart").hidden))) {
-        if (Date.now() > deadline) {
-            throw new Error("the page showed no Restart within " + GIVE_UP_TIMEOUT_MS / 1000 + " s");
-        }
-        await sleep(200);
-    }
-    results.gaveUp = await page.evaluate(() => document.getElementById("status").textContent);
+    results.gaveUp = await until(page, () => {
+        const shown = window.clockPage?.state === "failed" && !document.getElementById("restart").hidden;
+        return shown ? document.getElementById("status").textContent : null;
+    }, null, "the page showed no Restart", GIVE_UP_TIMEOUT_MS);
     note("the page gave up");
-}
-
-// Until test(arg), run in the page, gives something other than null: that.
-async function until(page, test, arg, what, limitMs = STATE_TIMEOUT_MS) {
-    const deadline = Date.now() + limitMs;
-    for (;;) {
-        const seen = await page.evaluate(test, arg);
-        if (seen !== null) {
-            return seen;
-        }
-        if (Date.now() > deadline) {
-            throw new Error(what + " within " + limitMs / 1000 + " s");
-        }
-        await sleep(200);
-    }
 }
 
 // KeyboardEvents on the screen, at once, as a browser delivers a burst.
@@ -339,10 +328,7 @@ const scenarios = {
         await pageState(page);
         await page.evaluate(listen);
         await page.click("button[data-command='TYPE CLOCKRU.TXT | MORE']");
-        const deadline = Date.now() + BOOT_TIMEOUT_MS;
-        while (await page.evaluate(() => window.clockPage.boots) < 2 && Date.now() < deadline) {
-            await sleep(100);
-        }
+        await until(page, () => (window.clockPage.boots >= 2 ? true : null), null, null, BOOT_TIMEOUT_MS);
         const boot = await page.evaluate(waitForPrompt, BOOT_TIMEOUT_MS);
         results.afterLoss = { ...boot, statuses: await page.evaluate(() => window.statuses) };
     },

@@ -71,8 +71,10 @@ function firstFrame(limitMs) {
 
 // Runs in the page: waits for the site's service worker to be active and,
 // when a new release is served, for it to have installed and wait (the
-// promise of update() may come before its install begins), and tells
-// whether a worker controls this page and whether a new release waits.
+// promise of update() may come before its install begins), else for none
+// to wait (a new release becomes the active one once its page has booted),
+// and tells whether a worker controls this page and whether a new release
+// waits.
 async function workerSettled({ limitMs, newRelease }) {
     const deadline = performance.now() + limitMs;
     const within = (promise) => Promise.race([promise, new Promise((resolve) => {
@@ -94,11 +96,13 @@ async function workerSettled({ limitMs, newRelease }) {
             // offline: the release in hand stays
         }
     }
-    const settled = () => (newRelease ? registration.waiting !== null : registration.installing === null);
+    const settled = () => (newRelease ? registration.waiting !== null
+                                      : registration.installing === null && registration.waiting === null);
     while (!settled() && performance.now() < deadline) {
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    return { error: settled() ? null : newRelease ? "no new release installed" : "a release still installing",
+    return { error: settled() ? null : newRelease ? "no new release installed"
+                                                  : "a release still installing or waiting to take over",
              controlled: navigator.serviceWorker.controller !== null, waiting: registration.waiting !== null };
 }
 
