@@ -8,7 +8,7 @@
 // worker's time of day together; a longer wait that loses time would lose far more. Then it
 // types 20 keys at the prompt and prints the longest time from a keydown to
 // the character on the screen (DOS's video memory, and the frame that shows
-// it, drawn).
+// it, drawn), which must be within 100 ms.
 //
 //   node idle_page.js ENGINE URL EXECUTABLE [PROXY]
 //
@@ -36,6 +36,8 @@ const PC_TICKS_PER_DAY = 0x1800b0;
 const CLOCK_SLACK_MS = 2 * MS_PER_PC_TICK;
 const KEYS = 20;
 const KEY_LIMIT_MS = 2000;
+// A key must answer at once: the longest of the 20, to the screen drawn.
+const KEY_TARGET_MS = 100;
 
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -190,6 +192,10 @@ async function main() {
         process.stdout.write(variant + ": a key typed at the idle prompt reached the screen in "
                              + latencies[Math.floor(latencies.length / 2)].toFixed(0) + " ms (median), "
                              + latencies.at(-1).toFixed(0) + " ms at most (" + KEYS + " keys)\n");
+        if (latencies.at(-1) > KEY_TARGET_MS) {
+            throw new Error("a key took " + latencies.at(-1).toFixed(0) + " ms to reach the screen (at most "
+                            + KEY_TARGET_MS + ")");
+        }
         const boots = await session.evaluate(() => window.clockPage.boots);
         if (boots !== 1) {
             throw new Error("DOS was booted " + boots + " times: the figures are not of an idle prompt");
