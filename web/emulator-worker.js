@@ -175,12 +175,20 @@ function waitOnKeys(until, wake) {
 // How long an idle sleep waits, asked for askedMs: until the next tick.
 // Not just after a key: DOS has echoed it to the screen's memory, but the
 // PC draws it only at its next frame, and waiting for the tick first kept
-// it off the screen up to a tick longer.
+// it off the screen up to a tick longer. Only where the keys come by
+// shared memory or JSPI's build runs: in the usual build without shared
+// memory the shorter waits after MORE's command kept MORE from the wait
+// that the page must hear of (the no-shared-memory case), for a cause not
+// found.
 const KEY_ECHO_MS = 100;
+
+function echoing() {
+    return (keys !== null || BUILD !== "wdosbox-x.js") && Date.now() - keyAt < KEY_ECHO_MS;
+}
 
 function idleWaitMs(askedMs) {
     const toTickMs = self.emulatorClock?.msToTick() ?? null;
-    if (toTickMs === null || Date.now() - keyAt < KEY_ECHO_MS) {
+    if (toTickMs === null || echoing()) {
         return Math.max(askedMs, waitMs);
     }
     return Math.max(askedMs, toTickMs + PAST_TICK_MS);

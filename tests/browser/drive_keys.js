@@ -48,8 +48,8 @@ function note(line) {
 }
 
 // Until test(arg), run in the page, gives something other than null: that.
-// Past the limit, an error that what failed to happen, or with what null
-// null (what was missed is then the judge's to tell).
+// Past the limit, an error saying that what did not happen; or, with what
+// null, null (what was missed is then the judge's to tell).
 async function until(page, test, arg, what, limitMs = STATE_TIMEOUT_MS) {
     const deadline = Date.now() + limitMs;
     for (;;) {

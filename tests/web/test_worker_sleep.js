@@ -132,6 +132,17 @@ const cases = [
         check: ({ timers }) => assert.deepStrictEqual(pending(timers), [WAIT_MS]),
     },
     {
+        name: "usual build without shared memory, idle just after a key: to the tick, as before the echo's wait",
+        build: "wdosbox-x.js",
+        sleepMs: 1,
+        set: (w) => {
+            w.message({ name: "wc-add-key", props: { key: 65, pressed: true } });
+            w.state.nowMs += 60;
+            w.state.toTickMs = 37;
+        },
+        check: ({ timers }) => assert.deepStrictEqual(pending(timers), [38]),
+    },
+    {
         name: "idle: a sleep longer than to the tick waits as long as asked",
         sleepMs: 45,
         set: (w) => { w.state.toTickMs = 20; },
