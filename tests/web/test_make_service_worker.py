@@ -12,7 +12,6 @@ import unittest
 
 sys.dont_write_bytecode = True  # keeps __pycache__ out of the source tree
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.path.insert(0, ROOT)
 from tools.page import make_service_worker  # noqa: E402
 
 WEB = os.path.join(ROOT, "web")
