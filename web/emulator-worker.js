@@ -7,6 +7,8 @@
 
 const BEAT_MS = 500;
 const BUILD = self.location.search.slice(1);
+// DOSBox-X's usual build (Asyncify), not JSPI's.
+const USUAL_BUILD = BUILD === "wdosbox-x.js";
 
 // DOSBox-X sleeps a millisecond at a time when DOS is idle (its dos idle
 // api); its own sleep asks the page to wake it, again and again until that
@@ -183,7 +185,7 @@ function waitOnKeys(until, wake) {
 const KEY_ECHO_MS = 100;
 
 function echoing() {
-    return (keys !== null || BUILD !== "wdosbox-x.js") && Date.now() - keyAt < KEY_ECHO_MS;
+    return (keys !== null || !USUAL_BUILD) && Date.now() - keyAt < KEY_ECHO_MS;
 }
 
 function idleWaitMs(askedMs) {
@@ -416,7 +418,7 @@ function pageMessage(event) {
 // Before DOSBox-X's own listener, which it must be able to stop.
 self.addEventListener("message", pageMessage);
 
-if (BUILD === "wdosbox-x.js") {
+if (USUAL_BUILD) {
     importScripts("emulators/wdosbox-x.frames.js");
     // Deep enough to reach the first frames under those they called.
     Error.stackTraceLimit = 1000;
@@ -424,7 +426,7 @@ if (BUILD === "wdosbox-x.js") {
 const instantiate = WebAssembly.instantiate.bind(WebAssembly);
 WebAssembly.instantiate = (module, imports) => {
     withTimedSleep(imports);
-    if (BUILD === "wdosbox-x.js") {
+    if (USUAL_BUILD) {
         const own = imports?.a ?? {};
         for (const [name, value] of Object.entries(own)) {
             if (typeof value === "function" && value.name === "syncSleep") {
